@@ -1,0 +1,13 @@
+# Warnings for the project's own targets.
+function(korvix_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+        -Wno-sign-conversion -Wnon-virtual-dtor -Woverloaded-virtual)
+endfunction()
+
+# Adds an engine library: every .cpp of the folder, public include root at src/.
+function(korvix_library name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    korvix_warnings(${name})
+endfunction()

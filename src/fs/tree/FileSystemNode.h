@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A node that stands for a whole file system (a partition, the "Raw Files"
+// folder, the root of everything): where the volume lies, its kind, its
+// label and running totals of its files and of the files checked for
+// recovery.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "fs/tree/FileNode.h"
+#include "fs/tree/FileSystemType.h"
+
+namespace korvix {
+
+/// Counts of files (never directories) in a subtree.
+struct FileSelectionStats {
+    uint32_t files = 0;
+    uint32_t checkedFiles = 0;
+    uint64_t totalSize = 0;
+    uint64_t checkedSize = 0;
+    uint32_t compressedFiles = 0;
+    uint32_t checkedCompressedFiles = 0;
+    uint32_t encryptedFiles = 0;
+    uint32_t checkedEncryptedFiles = 0;
+
+    bool operator==(const FileSelectionStats&) const = default;
+};
+
+class CFileSystemNode : public CFileNode {
+public:
+    static constexpr size_t kDescriptorSize = 264;
+    static constexpr size_t kMaxLabelLength = 40;
+
+    ~CFileSystemNode() override = default;
+
+    [[nodiscard]] int IsFileSystemNode() const override { return 1; }
+    /// Its own layout (does not walk up); always 1.
+    int GetVolumeLayout(uint64_t& startSector, int& sectorsPerCluster) const override;
+    [[nodiscard]] int GetFileSystemType() const override { return m_fileSystemType; }
+    [[nodiscard]] int GetOwnFileSystemType() const { return m_fileSystemType; }
+    virtual void SetVolumeLayout(uint64_t startSector, int sectorsPerCluster);
+    virtual void SetFileSystemType(int type) { m_fileSystemType = type; }
+    virtual int GetDescriptor(std::array<uint8_t, kDescriptorSize>& out) const;
+    virtual int SetDescriptor(const std::array<uint8_t, kDescriptorSize>& in);
+
+    /// Sets the check state of `node` (kUnchecked, kPartlyChecked, kChecked,
+    /// or kToggle) and, unless `onlyThisNode`, of its whole subtree; then
+    /// settles the ancestors' states and the totals of every file-system node
+    /// on the way up. Always 1.
+    virtual int SetCheckState(CFileNode* node, bool onlyThisNode, uint8_t state);
+    /// The node's properties' SetMark; 0 with no node or properties.
+    virtual uint8_t SetMark(CFileNode* node, uint8_t value);
+    virtual int GetSelectionStats(FileSelectionStats& out) const;
+    /// Recounts the totals over the whole subtree without changing any state.
+    virtual int RecountSelection();
+
+    /// Stores at most 40 characters; an empty text means no label.
+    void SetVolumeLabel(std::u16string_view label);
+    /// The label, or null when there is none.
+    [[nodiscard]] const char16_t* GetVolumeLabel() const;
+
+private:
+    friend void ApplySelectionDelta(CFileSystemNode&, const FileSelectionStats&, bool);
+
+    FileSelectionStats m_stats;
+    std::array<uint8_t, kDescriptorSize> m_descriptor{};
+    uint64_t m_startSector = 0;
+    int m_sectorsPerCluster = 0;
+    int m_fileSystemType = kFsUnknown;
+    std::optional<std::u16string> m_volumeLabel;
+};
+
+/// The totals of the subtree below and including `node`, as they stand.
+[[nodiscard]] FileSelectionStats CountSelection(const CFileNode* node);
+
+/// The state a directory takes from its direct children: unchecked when none
+/// is checked or partly checked, checked when all are checked, else partly.
+[[nodiscard]] uint8_t CheckStateFromChildren(const CFileNode& node);
+
+}  // namespace korvix

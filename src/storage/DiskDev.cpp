@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/DiskDev.h"
+
+#include <cerrno>
+
+#include "platform/ByteReader.h"
+#include "platform/PosixDiskHandle.h"
+#include "platform/SysBlock.h"
+
+namespace korvix {
+namespace {
+
+constexpr int kMaxDiskIndex = 32;
+
+// Capacity from a READ CAPACITY(10) answer: last block address + 1, or 0 when
+// the request did not count.
+uint64_t CapacityFrom(IDiskHandle& handle, int targetId) {
+    uint8_t data[8] = {};
+    if (!handle.ReadCapacity10(targetId, data)) return 0;
+    return static_cast<uint64_t>(LoadU32BE(ByteSpan(data, 8), 0)) + 1;
+}
+
+}  // namespace
+
+CDiskDev::CDiskDev(int diskIndex) : m_diskIndex(diskIndex) {
+    if (diskIndex < 0 || diskIndex >= kMaxDiskIndex) return;
+    const auto disks = ListWholeDisks();
+    if (static_cast<size_t>(diskIndex) >= disks.size()) {
+        m_openError = ENODEV;
+        return;
+    }
+    OpenPath(disks[static_cast<size_t>(diskIndex)]);
+}
+
+CDiskDev::CDiskDev(const std::string& path) { OpenPath(path); }
+
+CDiskDev::CDiskDev(std::unique_ptr<IDiskHandle> handle, int diskIndex)
+    : m_handle(std::move(handle)), m_diskIndex(diskIndex) {}
+
+CDiskDev::~CDiskDev() = default;
+
+void CDiskDev::OpenPath(const std::string& path) {
+    m_path = path;
+    auto handle = std::make_unique<PosixDiskHandle>(path);
+    m_openError = handle->OpenError();
+    m_isImageFile = handle->IsOpen() && !handle->IsBlockDevice();
+    m_handle = std::move(handle);
+}
+
+bool CDiskDev::IsOpen() const { return m_handle && m_handle->IsOpen(); }
+
+bool CDiskDev::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    if (firstSector >= m_sectorCount) return false;
+    if (sectorCount > m_sectorCount - firstSector) sectorCount = m_sectorCount - firstSector;
+    if (!IsOpen()) return false;
+    const size_t bytes = SectorBytes(sectorCount);
+    if (bytes == 0 && sectorCount != 0) return false;
+    const int64_t got = m_handle->ReadAt(buffer, firstSector * kSectorSize, bytes);
+    return got >= 0 && static_cast<uint64_t>(got) / kSectorSize == sectorCount;
+}
+
+// Disk size: the length when it is at least the geometry's size; otherwise
+// the device's own capacity when it is plausible (more than the geometry and
+// less than one cylinder more), else the geometry's size.
+uint64_t CDiskDev::GetSectorCount() {
+    if (!IsOpen()) return 0;
+    DiskGeometry geometry;
+    if (!m_handle->QueryGeometry(geometry)) return 0;
+    const uint64_t cylinder = static_cast<uint64_t>(geometry.TracksPerCylinder) * geometry.SectorsPerTrack;
+    const uint64_t fromGeometry = geometry.Cylinders * cylinder;
+
+    uint64_t lengthBytes = 0;
+    if (m_handle->QueryLength(lengthBytes) && lengthBytes / kSectorSize >= fromGeometry) {
+        m_sectorCount = lengthBytes / kSectorSize;
+        return m_sectorCount;
+    }
+
+    const uint64_t c0 = CapacityFrom(*m_handle, 0);
+    const uint64_t c1 = CapacityFrom(*m_handle, 1);
+    auto plausible = [&](uint64_t capacity) {
+        return capacity > fromGeometry && capacity < fromGeometry + cylinder;
+    };
+    uint64_t count = fromGeometry;
+    if (c0 == c1 && c0 != 0) {
+        if (plausible(c0)) count = c0;
+    } else if (c0 != 0 || c1 != 0) {
+        if (plausible(c0))
+            count = c0;
+        else if (plausible(c1))
+            count = c1;
+    }
+    m_sectorCount = count;
+    return m_sectorCount;
+}
+
+bool CDiskDev::GetGeometry(DiskGeometry& out) { return IsOpen() && m_handle->QueryGeometry(out); }
+
+bool CDiskDev::QueryDeviceInfo(DiskDeviceInfo& out) {
+    out = {};
+    if (!IsOpen()) return false;
+    RawDiskIdentity raw;
+    if (!m_handle->QueryIdentity(raw)) return false;
+    out.BusType = raw.BusType;
+    m_busType = raw.BusType;
+    out.BusTypeName = BusTypeName(raw.BusType);
+    out.VendorId = CleanDeviceString(raw.Vendor);
+    out.ProductId = CleanDeviceString(raw.Product);
+    out.ProductRevision = CleanDeviceString(raw.Revision);
+    out.SerialNumber = CleanDeviceString(raw.Serial);
+    return true;
+}
+
+int CDiskDev::GetDiskNumber() const { return m_diskIndex >= 0 && m_diskIndex <= kMaxDiskIndex ? m_diskIndex : -1; }
+
+}  // namespace korvix

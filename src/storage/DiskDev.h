@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole disk: a block device or a disk image file, read-only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/DiskHandle.h"
+#include "storage/DiskDeviceInfo.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+class CDiskDev : public IStorageDev {
+public:
+    /// Opens disk `diskIndex`, the N-th whole disk of the machine (0..31; see
+    /// ListWholeDisks). Another index, or no such disk, leaves it unopened.
+    explicit CDiskDev(int diskIndex);
+    /// Opens a block device or a disk image file by path.
+    explicit CDiskDev(const std::string& path);
+    /// Stands on `handle` (tests give a fake); `diskIndex` as GetDiskNumber reports it.
+    explicit CDiskDev(std::unique_ptr<IDiskHandle> handle, int diskIndex = -1);
+    ~CDiskDev() override;
+
+    /// Fails from sector GetSectorCount() on, so every read fails until
+    /// GetSectorCount has run once. A read that runs over the end is cut at
+    /// the end and true when the cut part arrived; the buffer past it is
+    /// left untouched.
+    [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    /// Worked out afresh on each call from the geometry, the length and, when
+    /// the length is missing or short, the device's own capacity (see .cpp).
+    [[nodiscard]] uint64_t GetSectorCount() override;
+    [[nodiscard]] int GetDeviceType() const override { return kDeviceDisk; }
+    [[nodiscard]] virtual uint32_t GetBusType() const { return m_busType; }
+
+    [[nodiscard]] bool IsOpen() const;
+    [[nodiscard]] bool GetGeometry(DiskGeometry& out);
+    /// Fills `out` with the cleaned identity strings; false when the device
+    /// is not open or nothing is known of it. Also stores the bus type.
+    [[nodiscard]] bool QueryDeviceInfo(DiskDeviceInfo& out);
+    /// The disk index when it lies in 0..32, else -1 (a disk opened by path).
+    [[nodiscard]] int GetDiskNumber() const;
+
+    /// errno of a failed open (0 when open or unknown), for messages.
+    [[nodiscard]] int GetOpenError() const { return m_openError; }
+    /// The device node or image path, "" for a handle given by the caller.
+    [[nodiscard]] const std::string& GetPath() const { return m_path; }
+    /// True for a regular file (a disk image) rather than a block device.
+    [[nodiscard]] bool IsImageFile() const { return m_isImageFile; }
+
+private:
+    void OpenPath(const std::string& path);
+
+    std::unique_ptr<IDiskHandle> m_handle;
+    uint32_t m_busType = 0;
+    int m_diskIndex = -1;
+    uint64_t m_sectorCount = 0;
+    int m_openError = 0;
+    std::string m_path;
+    bool m_isImageFile = false;
+};
+
+}  // namespace korvix

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An in-memory sector device for tests and fuzzing, with fault injection:
+// chosen sectors fail to read, and every read is recorded.
+#pragma once
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "storage/IStorageDev.h"
+
+namespace korvix::test {
+
+class MemoryStorageDev : public IStorageDev {
+public:
+    struct Read {
+        uint64_t first;
+        uint64_t count;
+        bool operator==(const Read&) const = default;
+    };
+
+    explicit MemoryStorageDev(uint64_t sectors) : m_bytes(SectorBytes(sectors)) {}
+    explicit MemoryStorageDev(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {
+        m_bytes.resize((m_bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize);
+    }
+
+    /// Fills sector s with the bytes of (s & 0xFF) so that tests can tell sectors apart.
+    void FillWithSectorNumbers() {
+        for (size_t s = 0; s < m_bytes.size() / kSectorSize; ++s)
+            std::memset(m_bytes.data() + s * kSectorSize, static_cast<int>(s & 0xFF), kSectorSize);
+    }
+    void FailSector(uint64_t sector) { m_badSectors.insert(sector); }
+
+    /// Whole request inside the device and no bad sector in it: copies and
+    /// answers true. Otherwise false (the good part before a bad sector is copied).
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
+        m_reads.push_back({firstSector, sectorCount});
+        const uint64_t total = m_bytes.size() / kSectorSize;
+        if (firstSector > total || sectorCount > total - firstSector) return false;
+        for (uint64_t s = firstSector; s < firstSector + sectorCount; ++s) {
+            if (m_badSectors.count(s)) return false;
+            std::memcpy(static_cast<uint8_t*>(buffer) + (s - firstSector) * kSectorSize,
+                        m_bytes.data() + s * kSectorSize, kSectorSize);
+        }
+        return true;
+    }
+    uint64_t GetSectorCount() override { return m_bytes.size() / kSectorSize; }
+    int GetDeviceType() const override { return kDeviceDisk; }
+
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
+    uint8_t* Sector(uint64_t s) { return m_bytes.data() + s * kSectorSize; }
+    std::vector<Read>& Reads() { return m_reads; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    std::set<uint64_t> m_badSectors;
+    std::vector<Read> m_reads;
+};
+
+}  // namespace korvix::test

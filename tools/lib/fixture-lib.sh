@@ -1,0 +1,53 @@
+# Shared helpers of the fixture builders. Source it; needs bash.
+# Every builder writes into a temporary folder and moves the finished image
+# into place, so a failed or interrupted build never leaves a half image.
+
+set -euo pipefail
+export MTOOLS_SKIP_CHECK=1
+
+fixture_tmp=""
+fixture_mount=""
+
+fixture_cleanup() {
+    if [ -n "$fixture_mount" ] && mountpoint -q "$fixture_mount" 2>/dev/null; then
+        umount "$fixture_mount" || umount -l "$fixture_mount" || true
+    fi
+    if [ -n "$fixture_tmp" ]; then rm -rf "$fixture_tmp"; fi
+}
+
+# fixture_begin OUTPUT: makes the temporary folder beside OUTPUT.
+fixture_begin() {
+    mkdir -p "$(dirname "$1")"
+    fixture_tmp=$(mktemp -d "$(dirname "$1")/.build.XXXXXX")
+    trap fixture_cleanup EXIT
+}
+
+# fixture_text FILE LINES WORD: a text file of numbered lines.
+fixture_text() {
+    awk -v n="$2" -v w="$3" 'BEGIN { for (i = 1; i <= n; i++) printf "%s line %06d of %d\r\n", w, i, n }' > "$1"
+}
+
+# fixture_binary FILE BYTES SEED: deterministic pseudo-random bytes.
+fixture_binary() {
+    awk -v n="$2" -v seed="$3" 'BEGIN {
+        x = seed; for (i = 0; i < n; i++) { x = (x * 1103515245 + 12345) % 2147483648; printf "%c", int(x / 65536) % 256 }
+    }' LC_ALL=C > "$1"
+}
+
+# fixture_place DISK PARTITION_IMAGE START_SECTOR: copies a partition image into a disk image.
+fixture_place() {
+    dd if="$2" of="$1" bs=512 seek="$3" conv=notrunc,sparse status=none
+}
+
+# fixture_ntfs_mount IMAGE: mounts an NTFS image with ntfs-3g at a temporary folder.
+fixture_ntfs_mount() {
+    fixture_mount="$fixture_tmp/mnt"
+    mkdir -p "$fixture_mount"
+    ntfs-3g -o noatime "$1" "$fixture_mount"
+}
+
+fixture_ntfs_unmount() {
+    sync
+    umount "$fixture_mount"
+    fixture_mount=""
+}
