@@ -27,5 +27,6 @@ struct Command {
 using CommandList = std::vector<Command>;
 
 void AddInfoCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
+void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 
 }  // namespace korvix::cli

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvix files DEVICE --at SECTOR [--json] [--deleted-only]: the directory
+// tree of a volume, deleted files included.
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+#include "cli/BuildProgress.h"
+#include "cli/Command.h"
+#include "cli/DeviceArgument.h"
+#include "cli/Output.h"
+#include "cli/VolumeTree.h"
+#include "fs/tree/TreeOps.h"
+#include "platform/Utf.h"
+
+namespace korvix::cli {
+namespace {
+
+struct FilesOptions {
+    std::string device;
+    std::optional<uint64_t> at;
+    std::optional<int> volume;
+    bool json = false;
+    bool deletedOnly = false;
+};
+
+constexpr uint64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kEpochDifference = 11'644'473'600;  // seconds from 1601 to 1970
+
+// A FILETIME as "2026-12-13T14:30:00" (the value's own clock: FAT times carry
+// no time zone), or null when unknown.
+nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
+    if (!valid || filetime == 0) return nullptr;
+    const auto seconds = static_cast<time_t>(static_cast<int64_t>(filetime / kTicksPerSecond) - kEpochDifference);
+    std::tm tm{};
+    if (!gmtime_r(&seconds, &tm)) return nullptr;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    return text;
+}
+
+struct Entry {
+    const CFileNode* node;
+    std::string path;
+};
+
+// Every node below `top` in pre-order (a folder before its contents), with
+// its path from `top`. An explicit stack: trees can be deep.
+std::vector<Entry> ListBelow(const CFileNode* top) {
+    std::vector<Entry> out;
+    std::vector<Entry> stack;
+    auto pushChildren = [&](const CFileNode* parent, const std::string& prefix) {
+        std::vector<const CFileNode*> children;
+        for (const CFileNode* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            const IFileProperties* props = (*it)->GetProperties();
+            const std::string name = props ? Utf16ToUtf8(props->GetName()) : std::string();
+            stack.push_back({*it, prefix.empty() ? name : prefix + "/" + name});
+        }
+    };
+    pushChildren(top, "");
+    while (!stack.empty()) {
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        pushChildren(entry.node, entry.path);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+nlohmann::ordered_json Describe(const Entry& entry) {
+    const IFileProperties& p = *entry.node->GetProperties();
+    const int valid = p.GetValidFields();
+    const uint16_t attributes = p.GetAttributes();
+    nlohmann::ordered_json j;
+    j["path"] = entry.path;
+    j["size"] = p.GetSize();
+    j["dir"] = p.IsDirectory();
+    j["deleted"] = (p.GetState() & kStateDeleted) != 0;
+    j["raw"] = (p.GetState() & kStateFoundBySignature) != 0;
+    j["compressed"] = (attributes & kAttrCompressed) != 0;
+    j["encrypted"] = (attributes & kAttrEncrypted) != 0;
+    j["mtime"] = TimeValue(p.GetModificationTime(), valid & kValidModificationTime);
+    j["ctime"] = TimeValue(p.GetCreationTime(), valid & kValidCreationTime);
+    j["atime"] = TimeValue(p.GetAccessTime(), valid & kValidAccessTime);
+    j["state"] = p.GetState();
+    return j;
+}
+
+int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
+    if (options.volume) return Fail("--volume needs the partition list, which this build cannot read yet; use --at SECTOR");
+    std::string error;
+    OpenedDevice opened = OpenDeviceArgument(options.device, error);
+    if (!opened.disk) return Fail(error);
+    const uint64_t sectors = opened.disk->GetSectorCount();
+    const uint64_t start = options.at.value_or(0);
+    if (start >= sectors) return Fail("sector " + std::to_string(start) + " is past the end of " + opened.path);
+
+    BuildProgress progress(global.quiet || options.json);
+    VolumeRequest request{opened.disk.get(), start, sectors - start, &progress, progress.Pump()};
+    bool cancelled = false;
+    CFileNode* tree = BuildVolumeTree(request, error, cancelled);
+    if (cancelled) return Fail("cancelled");
+    if (!tree) return Fail(error);
+
+    for (const Entry& entry : ListBelow(tree)) {
+        const IFileProperties* p = entry.node->GetProperties();
+        if (!p) continue;
+        if (options.deletedOnly && !(p->GetState() & kStateDeleted)) continue;
+        if (options.json) {
+            PrintJson(Describe(entry));
+            continue;
+        }
+        const auto mtime = TimeValue(p->GetModificationTime(), p->GetValidFields() & kValidModificationTime);
+        char line[64];
+        std::snprintf(line, sizeof line, "%c%c %14llu  %-19s  ", p->IsDirectory() ? 'd' : '-',
+                      (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
+                      mtime.is_null() ? "" : mtime.get<std::string>().c_str());
+        std::cout << line << entry.path << (p->IsDirectory() ? "/" : "") << '\n';
+    }
+    FreeTree(tree);
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands) {
+    auto options = std::make_shared<FilesOptions>();
+    CLI::App* sub = app.add_subcommand("files", "List the files and folders of a volume, deleted ones included");
+    sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
+    auto* at = sub->add_option("--at", options->at, "Open the volume that starts at this sector");
+    sub->add_option("--volume", options->volume, "Open partition N of 'korvix partitions' (from 1)")->excludes(at);
+    sub->add_flag("--json", options->json, "JSON Lines: one object per file or folder");
+    sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
+    commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});
+}
+
+}  // namespace korvix::cli
