@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/DestinationChecks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "fs/tree/FileSystemType.h"
+#include "storage/DiskDev.h"
+#include "storage/PartitionDevice.h"
+
+namespace korvix {
+namespace {
+
+constexpr size_t kMaxPathLength = 245;
+constexpr uint64_t kFatFileLimit = 1ull << 32;
+
+struct MountInfo {
+    std::string mountPoint;
+    std::string type;
+    std::string source;
+    bool readOnly = false;
+    bool found = false;
+};
+
+// The nearest existing ancestor of `path` (the path itself when it exists).
+std::string ExistingAncestor(std::string path) {
+    struct stat st {};
+    while (!path.empty() && ::stat(path.c_str(), &st) != 0) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return {};
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
+// /proc/self/mountinfo octal escapes (\040 for a space).
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The mount that holds `path`: the one with the device of the path whose
+// mount point is the longest prefix of the path's real location.
+MountInfo FindMount(const std::string& path) {
+    MountInfo best;
+    const std::string existing = ExistingAncestor(path);
+    if (existing.empty()) return best;
+    char resolved[PATH_MAX];
+    if (!::realpath(existing.c_str(), resolved)) return best;
+    const std::string real = resolved;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        // id parent major:minor root mountpoint options [optional...] - type source superoptions
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, mountPoint, options;
+        fields >> id >> parent >> devno >> root >> mountPoint >> options;
+        std::string token;
+        while (fields >> token && token != "-") {
+        }
+        std::string type, source, superOptions;
+        fields >> type >> source >> superOptions;
+        mountPoint = Unescape(mountPoint);
+        const bool prefix = mountPoint == "/" || real == mountPoint || real.rfind(mountPoint + "/", 0) == 0;
+        if (!prefix || mountPoint.size() < best.mountPoint.size()) continue;
+        best.mountPoint = mountPoint;
+        best.type = type;
+        best.source = source;
+        best.readOnly = (options + ",").find("ro,") == 0 || options.find(",ro,") != std::string::npos ||
+                        options == "ro";
+        best.found = true;
+    }
+    return best;
+}
+
+bool IsOptical(const MountInfo& mount) {
+    return mount.type == "iso9660" || mount.type == "udf" || mount.source.rfind("/dev/sr", 0) == 0;
+}
+
+// Creates and deletes the write-test file in `folder`.
+bool WriteTest(const std::string& folder) {
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + kWriteTestFileName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return ::unlink(path.c_str()) == 0;
+}
+
+// The whole-disk device number of a block device number (a partition's disk).
+bool WholeDiskOf(dev_t device, std::string& diskName) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    char target[PATH_MAX];
+    if (!::realpath(link, target)) return false;
+    std::string dir = target;
+    struct stat st {};
+    if (::stat((dir + "/partition").c_str(), &st) == 0) dir = dir.substr(0, dir.rfind('/'));
+    diskName = dir.substr(dir.rfind('/') + 1);
+    return true;
+}
+
+}  // namespace
+
+// Order: length and emptiness, hidden or relative parts, the path's form,
+// forbidden characters, the mount, read-only or optical media, the volume's
+// state, and the write test in the nearest existing folder.
+int CheckDestinationPath(const std::string& input) {
+    if (input.size() > kMaxPathLength) return kDestTooLong;
+    if (input.empty()) return kDestEmpty;
+    if (input.size() < 2) return kDestInvalidPath;
+    std::string path = input;
+    if (path.back() != '/') path += '/';
+    if (path.find("/.") != std::string::npos) return kDestInvalidPath;
+    if (path.front() != '/') return kDestNotAbsolute;
+    if (path.find_first_of("*?:\"<>|") != std::string::npos) return kDestInvalidSymbol;
+
+    const MountInfo mount = FindMount(path);
+    if (!mount.found) return kDestNoSuchDrive;
+    if (mount.readOnly || IsOptical(mount)) return kDestNotWritable;
+    struct statvfs vfs {};
+    if (::statvfs(ExistingAncestor(path).c_str(), &vfs) != 0) return kDestNotReady;
+    if (vfs.f_flag & ST_RDONLY) return kDestNotWritable;
+    if (!WriteTest(ExistingAncestor(path))) return kDestNotWritable;
+    return kDestOk;
+}
+
+std::string DestinationCodeMessage(int code) {
+    switch (code) {
+        case kDestOk: return "";
+        case 1: return "No disk in the drive!";
+        case 2: return "The specified drive does not exist!";
+        case 3: return "The drive is not formatted!";
+        case 4: return "Invalid path!";
+        case 5: return "The drive is RAM disk!";
+        case 6: return "The drive is not ready!";
+        case 7: return "The drive is not writable!";
+        case 8: return "Invalid path!";
+        case 9: return "Invalid parameter!";
+        case 10: return "Invalid symbol!";
+        case 11: return "Path is too long!";
+        case 12: return "Please select a folder to recover!";
+        default: return "Unknown error!";
+    }
+}
+
+int DestinationFileSystemType(const std::string& path) {
+    const MountInfo mount = FindMount(path);
+    if (!mount.found) return kFsUnknown;
+    const std::string& t = mount.type;
+    // ntfs-3g mounts its volumes as fuseblk.
+    if (t == "ntfs" || t == "ntfs3" || t == "fuseblk") return kFsNtfs;
+    if (t == "vfat" || t == "msdos" || t == "fat") return kFsFat32;  // FAT16 and FAT32 share the 4 GiB limit
+    if (t == "exfat") return kFsExFat;
+    return kFsUnknown;
+}
+
+uint64_t DestinationFreeBytes(const std::string& path) {
+    struct statvfs vfs {};
+    const std::string existing = ExistingAncestor(path);
+    if (existing.empty() || ::statvfs(existing.c_str(), &vfs) != 0) return 0;
+    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
+    if (source && source->GetDeviceType() == kDevicePartition)
+        source = static_cast<CPartitionDevice*>(source)->GetParent();
+    if (!source || source->GetDeviceType() != kDeviceDisk) return false;
+    const auto* disk = static_cast<CDiskDev*>(source);
+    if (disk->IsImageFile() || disk->GetPath().empty()) return false;  // new files never overwrite an image file
+    struct stat sourceStat {};
+    if (::stat(disk->GetPath().c_str(), &sourceStat) != 0 || !S_ISBLK(sourceStat.st_mode)) return false;
+    struct stat destStat {};
+    const std::string existing = ExistingAncestor(path);
+    if (existing.empty() || ::stat(existing.c_str(), &destStat) != 0) return false;
+    std::string sourceDisk, destDisk;
+    return WholeDiskOf(sourceStat.st_rdev, sourceDisk) && WholeDiskOf(destStat.st_dev, destDisk) &&
+           sourceDisk == destDisk;
+}
+
+DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFileSystemNode& node, IStorageDev* source) {
+    DestinationVerdict verdict;
+    auto refuse = [&](int stringId, std::string message) {
+        verdict.ok = false;
+        verdict.stringId = stringId;
+        verdict.message = std::move(message);
+        return verdict;
+    };
+    const int code = CheckDestinationPath(path);
+    if (code != kDestOk) {
+        static constexpr int kIds[] = {0, 335, 336, 337, 338, 339, 340, 341, 338, 343, 344, 345, 346};
+        return refuse(code > 0 && code <= 12 ? kIds[code] : 347, DestinationCodeMessage(code));
+    }
+    verdict.askOnSource = IsDestinationOnSource(path, source);
+
+    FileSelectionStats stats;
+    node.GetSelectionStats(stats);
+    const int fsType = DestinationFileSystemType(path);
+    if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(217, kMessageEncryptedToNtfs);
+
+    // The first checked file of 4 GiB or more, over the checked part of the tree.
+    std::deque<const CFileNode*> queue{&node};
+    bool large = false;
+    while (!queue.empty() && !large) {
+        const CFileNode* n = queue.front();
+        queue.pop_front();
+        const IFileProperties* props = n->GetProperties();
+        if (!props || props->GetCheckState() == 0) continue;
+        if (!props->IsDirectory()) {
+            large = props->GetSize() >= kFatFileLimit;
+            continue;
+        }
+        for (const CFileNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) queue.push_back(c);
+    }
+    if (large && (fsType == kFsFat16 || fsType == kFsFat32)) return refuse(256, kMessageLargeFileToFat);
+
+    if (DestinationFreeBytes(path) < stats.checkedSize) return refuse(257, kMessageNoSpace);
+    return verdict;
+}
+
+}  // namespace korvix

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checks of the destination folder before anything is written: that the path
+// is usable and writable, that it does not lie on the disk being recovered,
+// that encrypted files go to NTFS, that no file of 4 GiB or more goes to FAT,
+// and that there is room.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fs/tree/FileSystemNode.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+/// Path check codes.
+enum DestinationCode : int {
+    kDestOk = 0,
+    kDestNoDisk = 1,
+    kDestNoSuchDrive = 2,
+    kDestNotFormatted = 3,
+    kDestInvalidPath = 4,
+    kDestNotReady = 6,
+    kDestNotWritable = 7,
+    kDestNotAbsolute = 8,
+    kDestInvalidSymbol = 10,
+    kDestTooLong = 11,
+    kDestEmpty = 12,
+};
+
+/// The file name of the write test.
+inline constexpr const char* kWriteTestFileName = "@k_p_r_1_2_3_4.try";
+
+/// 0 when `path` is usable, else a code above (see the .cpp for the order).
+[[nodiscard]] int CheckDestinationPath(const std::string& path);
+/// The message of a path check code ("Invalid path!", ...).
+[[nodiscard]] std::string DestinationCodeMessage(int code);
+
+/// The file system kind of the mount that holds `path` (FileSystemType codes), 7 when unknown.
+[[nodiscard]] int DestinationFileSystemType(const std::string& path);
+/// Bytes available to this user on the mount that holds `path`; 0 when the query fails.
+[[nodiscard]] uint64_t DestinationFreeBytes(const std::string& path);
+/// True when `path` lies on the disk that `source` (a disk, or a partition of one) reads.
+[[nodiscard]] bool IsDestinationOnSource(const std::string& path, IStorageDev* source);
+
+// Messages of the other checks.
+inline constexpr const char* kMessageEncryptedToNtfs =
+    "Encrypted file must be recovered on an NTFS partition,\nplease assign it to other drives.";
+inline constexpr const char* kMessageLargeFileToFat =
+    "The file system of the destination volume is FAT, \n FAT format can't support single file larger than 4GB, "
+    "\nPlease save on the NTFS volume or other volumes that support single file larger than 4GB.";
+inline constexpr const char* kMessageNoSpace = "The free space is not enough, please select other drives!";
+inline constexpr const char* kMessageOnSource =
+    "The destination path you have selected is on the source partition/disk. We stronngly suggest you use another "
+    "drive.\n Do you want to continue?";
+
+struct DestinationVerdict {
+    bool ok = true;
+    int stringId = 0;      ///< of the message, 0 when ok
+    std::string message;   ///< the text to show
+    bool askOnSource = false;  ///< ok, but the user must confirm message 328 first
+};
+
+/// The checks for recovering the checked files of `node` in their order:
+/// path, destination on the source (which asks rather than refuses),
+/// encrypted files to NTFS, large files to FAT, free space.
+[[nodiscard]] DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFileSystemNode& node,
+                                                          IStorageDev* source);
+
+}  // namespace korvix

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/RecoverJobs.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "diag/Log.h"
+#include "platform/UniqueFd.h"
+#include "platform/Utf.h"
+#include "recover/OutputNames.h"
+#include "recover/RecoveryWriter.h"
+#include "recover/SafeName.h"
+
+namespace korvix {
+namespace {
+
+// Leaves room for the "_000" that a taken name gets.
+constexpr size_t kMaxOutputName = kMaxNameBytes - 4;
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NameOf(const IFileProperties& props) { return SafeFileName(props.GetName(), kMaxOutputName); }
+
+// One level of the walk: the next child to visit and the output folder
+// (empty when its creation failed: files then go to the destination).
+struct Level {
+    const CFileNode* next;
+    std::string folder;
+};
+
+// Walks the checked part of the tree below `top`, depth first in child
+// order, with an explicit stack. 0 at the end, 2 when cancelled.
+int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std::string& destination,
+                const std::string& topFolder, RecoverTreeJob& job) {
+    std::vector<Level> stack{{top->GetFirstChild(), topFolder}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        const CFileNode* child = level.next;
+        if (!child) {
+            stack.pop_back();
+            continue;
+        }
+        level.next = child->GetNextSibling();
+        const IFileProperties* props = child->GetProperties();
+        if (!props || props->GetCheckState() == 0) continue;
+        if (props->IsDirectory()) {
+            std::string folder;
+            if (!level.folder.empty()) {
+                folder = level.folder + "/" + NameOf(*props);
+                if (!CreateUniqueDirectory(folder)) folder.clear();
+            }
+            stack.push_back({child->GetFirstChild(), folder});
+            continue;
+        }
+        std::string output;
+        int result = kRecoverFailed;
+        if (MakeOutputFileName(destination, level.folder, NameOf(*props), output))
+            result = WriteRecoveredFile(context, child, output);
+        if (result == kRecoverCancelled) return kRecoverCancelled;
+        if (result == kRecoverFailed) {
+            LogInfoA("recover file fail, :%s", Utf16ToUtf8(props->GetName()).c_str());
+            ++job.filesFailed;
+        } else {
+            ++job.filesWritten;
+        }
+    }
+    return 0;
+}
+
+// Serialises writers of one node: a lock in this process, and a lock file
+// for other processes.
+class NodeLock {
+public:
+    explicit NodeLock(const CFileNode* node) {
+        char name[64];
+        std::snprintf(name, sizeof name, "File%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(node)));
+        {
+            std::lock_guard guard(Registry());
+            m_mutex = &Mutexes()[name];
+        }
+        m_mutex->lock();
+        const char* dir = std::getenv("XDG_RUNTIME_DIR");
+        const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvix-" + name + ".lock";
+        m_file.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m_file.Valid() && ::flock(m_file.Get(), LOCK_EX) != 0) m_file.Reset();
+        if (!m_file.Valid()) LogInfoA("single.Lock fail");
+    }
+    ~NodeLock() {
+        if (m_file.Valid()) ::flock(m_file.Get(), LOCK_UN);
+        m_mutex->unlock();
+    }
+    NodeLock(const NodeLock&) = delete;
+    NodeLock& operator=(const NodeLock&) = delete;
+
+private:
+    static std::mutex& Registry() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::map<std::string, std::mutex>& Mutexes() {
+        static std::map<std::string, std::mutex> mutexes;
+        return mutexes;
+    }
+
+    std::mutex* m_mutex;
+    UniqueFd m_file;
+};
+
+}  // namespace
+
+int RecoverTree(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
+                const std::string& destination, RecoverTreeJob& job, const MessagePump& pump) {
+    job = {};
+    std::string dest = destination;
+    while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+    if (!IsDirectory(dest) || !node || !device) return 0;
+    const IFileProperties* props = node->GetProperties();
+    if (!props || props->GetCheckState() == 0) return 0;
+
+    RunJobWithPump(
+        [&] {
+            std::string folder = (dest == "/" ? "" : dest) + "/" + NameOf(*props);
+            if (!CreateUniqueDirectory(folder)) folder.clear();
+            RecoveryWriterContext context{callback, device};
+            job.outcome = WalkChecked(context, node, dest, folder, job);
+            job.folder = folder;
+        },
+        pump);
+    return 1;
+}
+
+int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
+                      const std::string& outputPath, bool threaded, const MessagePump& pump) {
+    int result = kRecoverFailed;
+    auto job = [&] {
+        NodeLock lock(node);
+        RecoveryWriterContext context{callback, device};
+        result = WriteRecoveredFile(context, node, outputPath);
+        if (result == kRecoverFailed) LogInfoA("recover file fail, :%s", outputPath.c_str());
+    };
+    if (threaded)
+        RunJobWithPump(job, pump);
+    else
+        job();
+    return result == kRecoverWritten ? 1 : 0;
+}
+
+}  // namespace korvix

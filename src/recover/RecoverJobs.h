@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The two recovery jobs: everything checked under a file-system node into a
+// new folder, or one file to a given path.
+#pragma once
+
+#include <string>
+
+#include "fs/tree/FileNode.h"
+#include "platform/WorkerJob.h"
+#include "recover/FileRecoverCallback.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+struct RecoverTreeJob {
+    int outcome = 0;       ///< 0 done, 2 cancelled
+    std::string folder;    ///< the folder created for the node
+    int filesWritten = 0;  ///< files with result 0
+    int filesFailed = 0;   ///< files with result 1
+};
+
+/// Recovers every checked file below `node` into a new folder named after
+/// the node inside `destination` (an existing folder), on a worker thread
+/// while the caller runs `pump`. Returns 1 when the job ran (its outcome in
+/// `job`), 0 when it could not start (no such destination folder, the node
+/// has no properties or is unchecked). Names from the disk are made safe;
+/// nothing lands outside `destination` and nothing existing is overwritten.
+[[nodiscard]] int RecoverTree(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
+                              const std::string& destination, RecoverTreeJob& job, const MessagePump& pump = {});
+
+/// Writes one file to exactly `outputPath`. Two writers of the same node
+/// never overlap, also across processes. 1 on success, 0 otherwise.
+[[nodiscard]] int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
+                                    const std::string& outputPath, bool threaded, const MessagePump& pump = {});
+
+}  // namespace korvix

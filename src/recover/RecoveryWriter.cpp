@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/RecoveryWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "diag/Log.h"
+#include "platform/UniqueFd.h"
+#include "recover/CompressionUnits.h"
+#include "recover/EncryptedExport.h"
+#include "recover/Lznt1.h"
+#include "recover/NtfsFileData.h"
+
+namespace korvix {
+namespace {
+
+constexpr uint64_t kPieceSectors = 128;  // 64 KiB
+constexpr size_t kPieceBytes = kPieceSectors * kSectorSize;
+constexpr uint32_t kMaxCompressedSectorsPerCluster = 8;  // clusters of at most 4096 bytes
+constexpr uint64_t kTicksPerSecond = 10'000'000;
+constexpr int64_t kEpochDifference = 11'644'473'600;  // seconds from 1601 to 1970
+
+bool Cancelled(int answer) { return answer == -1; }
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+timespec ToTimespec(uint64_t filetime) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(filetime / kTicksPerSecond) - kEpochDifference);
+    ts.tv_nsec = static_cast<long>(filetime % kTicksPerSecond) * 100;
+    return ts;
+}
+
+class FileCopier {
+public:
+    FileCopier(RecoveryWriterContext& context, int fd) : m_context(context), m_fd(fd), m_buffer(kPieceBytes) {}
+
+    // Reads `sectors` sectors at `cluster` + `sectorOffset` into the cleared
+    // buffer. An unreadable range stays zeros: a bad sector never fails a file.
+    void ReadClusters(int64_t cluster, uint64_t sectorOffset, uint64_t sectors) {
+        std::memset(m_buffer.data(), 0, m_buffer.size());
+        if (cluster < 0 || sectors == 0) return;
+        const uint64_t first = m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster +
+                               sectorOffset;
+        (void)m_context.device->ReadSectors(m_buffer.data(), first, std::min(sectors, kPieceSectors));
+    }
+
+    // Writes `bytes` of the buffer; 0, 1 or 2.
+    int Emit(const uint8_t* data, size_t bytes) {
+        if (!WriteAll(m_fd, data, bytes)) return kRecoverFailed;
+        if (m_context.callback && Cancelled(m_context.callback->BytesDone(bytes))) return kRecoverCancelled;
+        return kRecoverWritten;
+    }
+
+    int PlainCopy(IDataRunList& runs, uint64_t toWrite) {
+        const uint64_t spc = m_context.sectorsPerCluster;
+        for (const DataRun* run = runs.GetFirstRun(); run && toWrite > 0; run = runs.GetNextRun()) {
+            if (run->count > UINT64_MAX / spc) return kRecoverFailed;
+            const uint64_t sectors = run->count * spc;
+            for (uint64_t offset = 0; offset < sectors && toWrite > 0; offset += kPieceSectors) {
+                const uint64_t pieceSectors = std::min(kPieceSectors, sectors - offset);
+                ReadClusters(run->start, offset, pieceSectors);
+                const size_t bytes = static_cast<size_t>(std::min<uint64_t>(pieceSectors * kSectorSize, toWrite));
+                if (const int result = Emit(m_buffer.data(), bytes)) return result;
+                toWrite -= bytes;
+            }
+        }
+        return kRecoverWritten;
+    }
+
+    int CompressedCopy(IDataRunList& runs, uint64_t toWrite) {
+        if (m_context.callback && Cancelled(m_context.callback->QueryCancel())) return kRecoverFailed;
+        const uint64_t clusterBytes = static_cast<uint64_t>(m_context.sectorsPerCluster) * kSectorSize;
+        const std::vector<UnitPiece> pieces = SplitCompressionUnits(runs.Runs(), toWrite / clusterBytes + 1);
+        for (size_t i = 0; i < pieces.size() && toWrite > 0; ++i) {
+            const UnitPiece& piece = pieces[i];
+            const uint64_t pieceBytes = piece.count * clusterBytes;
+            int result = kRecoverWritten;
+            if (piece.kind == UnitKind::Plain) {
+                ReadClusters(piece.start, 0, piece.count * m_context.sectorsPerCluster);
+                result = EmitCut(m_buffer.data(), std::min<uint64_t>(pieceBytes, kPieceBytes), toWrite);
+            } else if (piece.kind == UnitKind::Zero) {
+                result = EmitZeros(pieceBytes, toWrite);
+            } else if (piece.start != DataRun::kSparse) {
+                // Gather this and the following stored pieces of the unit.
+                size_t gathered = 0;
+                std::vector<uint8_t> unit(kPieceBytes, 0);
+                size_t j = i;
+                for (; j < pieces.size() && pieces[j].kind == UnitKind::Compressed && pieces[j].start != DataRun::kSparse;
+                     ++j) {
+                    const uint64_t bytes = pieces[j].count * clusterBytes;
+                    if (bytes > kPieceBytes - gathered) break;  // never past one unit's buffer
+                    ReadClusters(pieces[j].start, 0, pieces[j].count * m_context.sectorsPerCluster);
+                    std::memcpy(unit.data() + gathered, m_buffer.data(), bytes);
+                    gathered += bytes;
+                }
+                if (j > i) i = j - 1;  // the loop's own step moves past the last gathered piece
+                result = ExpandUnit(std::span<const uint8_t>(unit.data(), gathered), toWrite);
+            }
+            if (result != kRecoverWritten) return result;
+        }
+        return kRecoverWritten;
+    }
+
+private:
+    int EmitCut(const uint8_t* data, uint64_t bytes, uint64_t& toWrite) {
+        const auto n = static_cast<size_t>(std::min(bytes, toWrite));
+        toWrite -= n;
+        return Emit(data, n);
+    }
+
+    int EmitZeros(uint64_t bytes, uint64_t& toWrite) {
+        std::vector<uint8_t> zeros(kPieceBytes, 0);
+        while (bytes > 0 && toWrite > 0) {
+            const uint64_t n = std::min<uint64_t>(bytes, kPieceBytes);
+            if (const int result = EmitCut(zeros.data(), n, toWrite)) return result;
+            bytes -= n;
+        }
+        return kRecoverWritten;
+    }
+
+    int ExpandUnit(std::span<const uint8_t> unit, uint64_t& toWrite) {
+        if (unit.size() >= 2 && unit[0] == 0 && unit[1] == 0) return EmitCut(unit.data(), unit.size(), toWrite);
+        int result = kRecoverWritten;
+        ExpandLznt1Unit(unit, [&](const uint8_t* data, size_t size) {
+            result = EmitCut(data, size, toWrite);
+            return result == kRecoverWritten && toWrite > 0;
+        });
+        return result;
+    }
+
+    RecoveryWriterContext& m_context;
+    int m_fd;
+    std::vector<uint8_t> m_buffer;
+};
+
+// Create-always, never through a symbolic link.
+int OpenForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+void SetTimesAndAttributes(const std::string& path, const IFileProperties& props) {
+    const int valid = props.GetValidFields();
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    if ((valid & kValidAccessTime) && props.GetAccessTime()) times[0] = ToTimespec(props.GetAccessTime());
+    if ((valid & kValidModificationTime) && props.GetModificationTime())
+        times[1] = ToTimespec(props.GetModificationTime());
+    // Linux keeps no settable creation time; the other two are set.
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        LogInfoA("Set file time CreateFile fail: %d", errno);
+    // Hidden is dropped on purpose; read-only becomes a mode without write bits.
+    if (props.GetAttributes() & kAttrReadOnly) (void)::chmod(path.c_str(), 0444);
+}
+
+}  // namespace
+
+int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, const std::string& outputPath) {
+    if (!node || !context.device) return kRecoverFailed;
+    uint64_t start = 0;
+    int spc = 0;
+    if (!node->GetVolumeLayout(start, spc) || spc <= 0) return kRecoverFailed;
+    context.volumeStart = start;
+    context.sectorsPerCluster = static_cast<uint32_t>(spc);
+    const IFileProperties* props = node->GetProperties();
+    if (!props || props->IsDirectory()) return kRecoverFailed;
+    if (context.callback && Cancelled(context.callback->BeginFile(props->GetName()))) return kRecoverCancelled;
+
+    const uint16_t attributes = props->GetAttributes();
+    const bool compressed = attributes & kAttrCompressed;
+    const bool encrypted = attributes & kAttrEncrypted;
+    if (compressed && context.sectorsPerCluster > kMaxCompressedSectorsPerCluster) return kRecoverFailed;
+
+    UniqueFd out(OpenForWriting(outputPath));
+    if (!out.Valid()) {
+        ::unlink(outputPath.c_str());
+        out.Reset(OpenForWriting(outputPath));
+        if (!out.Valid()) return kRecoverFailed;
+    }
+
+    const uint64_t size = props->GetSize();
+    uint64_t toWrite = size;
+    bool prefixWritten = false;
+    if (encrypted) {
+        std::vector<uint8_t> metadata;
+        if (ReadFileEfsMetadata(*context.device, *node, context.volumeStart, context.sectorsPerCluster, metadata)) {
+            if (!WriteEncryptedPrefix(out.Get(), metadata)) return kRecoverFailed;
+            prefixWritten = true;
+            toWrite = RoundToSector(size);
+        }
+    }
+
+    FileCopier copier(context, out.Get());
+    IDataRunList* runs = props->GetDataRunList();
+    int result = kRecoverWritten;
+    if (runs && runs->IsResident()) {
+        std::vector<uint8_t> data;
+        if (!ReadResidentFileData(*context.device, *node, context.volumeStart, context.sectorsPerCluster, data))
+            return kRecoverFailed;
+        result = copier.Emit(data.data(), data.size());
+    } else if (runs && !compressed) {
+        result = copier.PlainCopy(*runs, toWrite);
+    } else if (runs) {
+        result = copier.CompressedCopy(*runs, size);
+    } else if (size != 0) {
+        result = kRecoverFailed;
+    }
+    out.Reset();
+    if (result != kRecoverWritten) return result;
+
+    if (prefixWritten) (void)ImportEncryptedFile(outputPath, size, context.callback);
+    SetTimesAndAttributes(outputPath, *props);
+    if (context.callback) {
+        (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
+        if (Cancelled(context.callback->FilesDone(1))) return kRecoverCancelled;
+    }
+    return kRecoverWritten;
+}
+
+}  // namespace korvix

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/DestinationChecks.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+
+#include "recover/RecoverTestTree.h"
+
+namespace korvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DestinationChecks, PathCodes) {
+    test::TempDir dir;
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {
+        {"/" + std::string(245, 'p'), kDestTooLong},
+        {"", kDestEmpty},
+        {"/", kDestInvalidPath},  // shorter than two characters
+        {"x", kDestInvalidPath},
+        {dir.Path() + "/data/.hidden", kDestInvalidPath},
+        {"data/out", kDestNotAbsolute},
+        {dir.Path() + "/a*b", kDestInvalidSymbol},
+        {dir.Path() + "/a:b", kDestInvalidSymbol},
+        {dir.Path(), kDestOk},
+        {dir.Path() + "/not/yet/made", kDestOk},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckDestinationPath(c.path), c.code) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() + "/@k_p_r_1_2_3_4.try"));  // the write test leaves nothing
+    EXPECT_EQ(DestinationCodeMessage(kDestTooLong), "Path is too long!");
+    EXPECT_EQ(DestinationCodeMessage(kDestNotAbsolute), "Invalid path!");
+    EXPECT_EQ(DestinationCodeMessage(99), "Unknown error!");
+}
+
+TEST(DestinationChecks, ReadOnlyMountIsNotWritable) {
+    test::TempDir dir;
+    if (::mount("tmpfs", dir.Path().c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
+        GTEST_SKIP() << "mounting needs root";
+    EXPECT_EQ(CheckDestinationPath(dir.Path()), kDestNotWritable);
+    ::umount(dir.Path().c_str());
+}
+
+class Verdict : public ::testing::Test {
+protected:
+    void SetUp() override { volume = test::MakeVolume(u"vol", 0, 1); }
+    void TearDown() override { FreeTree(volume); }
+    void AddChecked(uint16_t attributes, uint64_t size) {
+        test::AddNode(volume, new test::TestFileProperties(u"f", attributes, size));
+        volume->RecountSelection();
+    }
+    CFileSystemNode* volume = nullptr;
+    test::TempDir dir;
+};
+
+TEST_F(Verdict, NoSpaceIsRefusedBeforeAnythingIsWritten) {
+    if (::mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "mounting needs root";
+    AddChecked(0, 1 << 20);
+    const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
+    EXPECT_FALSE(verdict.ok);
+    EXPECT_EQ(verdict.stringId, 257);
+    EXPECT_EQ(verdict.message, kMessageNoSpace);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    ::umount(dir.Path().c_str());
+}
+
+TEST_F(Verdict, EncryptedFilesNeedNtfs) {
+    AddChecked(kAttrEncrypted, 10);
+    const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
+    EXPECT_FALSE(verdict.ok);
+    EXPECT_EQ(verdict.stringId, 217);
+}
+
+TEST_F(Verdict, BadPathGivesItsMessage) {
+    const DestinationVerdict verdict = CheckRecoveryDestination("relative/path", *volume, nullptr);
+    EXPECT_FALSE(verdict.ok);
+    EXPECT_EQ(verdict.stringId, 338);
+    EXPECT_EQ(verdict.message, "Invalid path!");
+}
+
+TEST_F(Verdict, SmallFilesToAWritableFolderPass) {
+    AddChecked(0, 100);
+    const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+    EXPECT_FALSE(verdict.askOnSource);
+}
+
+}  // namespace
+}  // namespace korvix

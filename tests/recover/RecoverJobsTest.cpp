@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/RecoverJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "recover/RecoverTestTree.h"
+#include "support/MemoryStorageDev.h"
+
+namespace korvix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TestFileProperties;
+
+std::vector<std::string> ListRecursive(const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class TreeJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disk.FillWithSectorNumbers();
+        volume = test::MakeVolume(u"Volume 1", 0, 1);
+    }
+    void TearDown() override { FreeTree(volume); }
+    CFileNode* File(CFileNode* parent, std::u16string name, uint64_t sector) {
+        auto* props = new TestFileProperties(std::move(name), 0, 512);
+        props->Runs().AddRun(static_cast<int64_t>(sector), 1);
+        return test::AddNode(parent, props);
+    }
+    CFileNode* Folder(CFileNode* parent, std::u16string name) {
+        return test::AddNode(parent, new TestFileProperties(std::move(name), kAttrDirectory, 0));
+    }
+
+    test::MemoryStorageDev disk{64};
+    CFileSystemNode* volume = nullptr;
+    test::TempDir dest;
+};
+
+TEST_F(TreeJob, WritesCheckedFilesWithTheirFoldersAndNeverReusesAFolder) {
+    CFileNode* docs = Folder(volume, u"docs");
+    File(docs, u"a.txt", 1);
+    File(docs, u"a.txt", 2);  // same name twice in one folder
+    CFileNode* skipped = Folder(volume, u"skipped");
+    skipped->GetProperties()->SetCheckState(kUnchecked);
+    File(skipped, u"never.txt", 3);
+    File(volume, u"top.bin", 4);
+
+    RecoverTreeJob job;
+    ASSERT_EQ(RecoverTree(nullptr, &disk, volume, dest.Path(), job), 1);
+    EXPECT_EQ(job.outcome, 0);
+    EXPECT_EQ(job.folder, dest.Path() + "/Volume 1");
+    EXPECT_EQ(job.filesWritten, 3);
+    EXPECT_EQ(ListRecursive(dest.Path()),
+              (std::vector<std::string>{"Volume 1/", "Volume 1/docs/", "Volume 1/docs/a.txt", "Volume 1/docs/a_000.txt",
+                                        "Volume 1/top.bin"}));
+    EXPECT_EQ(test::ReadAll(job.folder + "/docs/a_000.txt"), std::string(512, '\2'));
+
+    RecoverTreeJob again;
+    ASSERT_EQ(RecoverTree(nullptr, &disk, volume, dest.Path() + "/", again), 1);
+    EXPECT_EQ(again.folder, dest.Path() + "/Volume 1_000");
+}
+
+TEST_F(TreeJob, HostileNamesStayInsideTheDestination) {
+    CFileNode* up = Folder(volume, u"..");
+    File(up, u"../../escaped.txt", 1);
+    File(volume, u"/etc/passwd", 2);
+    File(volume, std::u16string(u"ctl\x01\0x", 6), 3);  // a name ends at its first NUL
+    File(volume, std::u16string(300, u'n') + u".txt", 4);
+    Folder(volume, u".");
+
+    test::TempDir outside;
+    const std::string inner = outside.Path() + "/dest";
+    fs::create_directory(inner);
+    RecoverTreeJob job;
+    ASSERT_EQ(RecoverTree(nullptr, &disk, volume, inner, job), 1);
+    EXPECT_EQ(job.filesWritten, 4);
+    EXPECT_EQ(ListRecursive(outside.Path()).size(), ListRecursive(inner).size() + 1);  // only "dest/" itself outside
+    EXPECT_TRUE(fs::exists(job.folder + "/_../.._.._escaped.txt"));
+    EXPECT_TRUE(fs::exists(job.folder + "/_etc_passwd"));
+    EXPECT_TRUE(fs::exists(job.folder + "/ctl_"));
+    EXPECT_TRUE(fs::is_directory(job.folder + "/_."));
+}
+
+TEST_F(TreeJob, DoesNotStartWithoutADestinationOrACheckedNode) {
+    RecoverTreeJob job;
+    EXPECT_EQ(RecoverTree(nullptr, &disk, volume, dest.Path() + "/missing", job), 0);
+    volume->GetProperties()->SetCheckState(kUnchecked);
+    EXPECT_EQ(RecoverTree(nullptr, &disk, volume, dest.Path(), job), 0);
+}
+
+TEST_F(TreeJob, SingleFileGoesToExactlyThePathGiven) {
+    CFileNode* file = File(volume, u"one.bin", 7);
+    const std::string path = dest.Path() + "/chosen.name";
+    EXPECT_EQ(RecoverSingleFile(nullptr, &disk, file, path, true), 1);
+    EXPECT_EQ(test::ReadAll(path), std::string(512, '\7'));
+    EXPECT_EQ(RecoverSingleFile(nullptr, &disk, file, dest.Path() + "/no/dir/x", false), 0);
+}
+
+}  // namespace
+}  // namespace korvix

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "recover/RecoveryWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <numeric>
+
+#include "recover/RecoverTestTree.h"
+#include "support/MemoryStorageDev.h"
+
+namespace korvix {
+namespace {
+
+using test::TestFileProperties;
+
+class CountingCallback : public IFileRecoverCallback {
+public:
+    int SetTotals(int, uint64_t) override { return 0; }
+    int FilesDone(int count) override {
+        files += count;
+        return 0;
+    }
+    int BytesDone(uint64_t bytes) override {
+        pieces.push_back(bytes);
+        return cancelAfterPieces && pieces.size() >= cancelAfterPieces ? -1 : 0;
+    }
+    int SubtractBytes(uint32_t bytes) override {
+        subtracted += bytes;
+        return 0;
+    }
+    int BeginFile(const char16_t*) override { return 0; }
+    int QueryCancel() override { return 0; }
+
+    int files = 0;
+    uint32_t subtracted = 0;
+    size_t cancelAfterPieces = 0;
+    std::vector<uint64_t> pieces;
+};
+
+// A 4 MiB disk whose byte at offset o is (o / 512 * 7 + o) & 0xFF; a volume
+// at sector 64 with 4096-byte clusters (8 sectors).
+class Writer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (size_t o = 0; o < disk.Bytes().size(); ++o) disk.Bytes()[o] = static_cast<uint8_t>(o / 512 * 7 + o);
+        volume = test::MakeVolume(u"vol", 64, 8);
+    }
+    void TearDown() override { FreeTree(volume); }
+
+    std::string DiskBytes(uint64_t cluster, uint64_t bytes) {
+        const uint64_t offset = (64 + cluster * 8) * 512;
+        return std::string(disk.Bytes().begin() + offset, disk.Bytes().begin() + offset + bytes);
+    }
+    int Write(CFileNode* node, const std::string& path) {
+        RecoveryWriterContext context{&callback, &disk};
+        return WriteRecoveredFile(context, node, path);
+    }
+
+    test::MemoryStorageDev disk{8192};
+    CFileSystemNode* volume = nullptr;
+    CountingCallback callback;
+    test::TempDir dir;
+};
+
+TEST_F(Writer, CopiesInPiecesOf64KiBAndCutsAtTheSize) {
+    auto* props = new TestFileProperties(u"big.bin", kAttrArchive, 100000);
+    props->Runs().AddRun(10, 25);
+    CFileNode* node = test::AddNode(volume, props);
+    const std::string path = dir.Path() + "/big.bin";
+    ASSERT_EQ(Write(node, path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path), DiskBytes(10, 100000));
+    EXPECT_EQ(callback.pieces, (std::vector<uint64_t>{65536, 34464}));
+    EXPECT_EQ(callback.files, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 133'000'000'000'000'000ll / 10'000'000 - 11'644'473'600ll);
+}
+
+TEST_F(Writer, SparseRunsGiveZerosAndShortRunsAShortFile) {
+    auto* props = new TestFileProperties(u"holes.bin", 0, 5 * 4096);
+    props->Runs().AddRun(3, 1);
+    props->Runs().AddRun(DataRun::kSparse, 2);
+    props->Runs().AddRun(20, 1);  // covers 4 of the 5 clusters
+    CFileNode* node = test::AddNode(volume, props);
+    const std::string path = dir.Path() + "/holes.bin";
+    ASSERT_EQ(Write(node, path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path), DiskBytes(3, 4096) + std::string(8192, '\0') + DiskBytes(20, 4096));
+}
+
+TEST_F(Writer, UnreadableSectorsBecomeZerosWithoutFailingTheFile) {
+    disk.FailSector(64 + 5 * 8);
+    auto* props = new TestFileProperties(u"bad.bin", 0, 4096);
+    props->Runs().AddRun(5, 1);
+    const std::string path = dir.Path() + "/bad.bin";
+    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path), std::string(4096, '\0'));
+}
+
+TEST_F(Writer, CompressedUnitsArePlainExpandedOrZero) {
+    // Unit 2 holds one compressed chunk at cluster 40: "abc" repeated to 12 bytes.
+    const uint8_t chunk[] = {0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x06, 0x20, 0x00, 0x00};
+    std::copy(std::begin(chunk), std::end(chunk), disk.Bytes().begin() + (64 + 40 * 8) * 512);
+    auto* props = new TestFileProperties(u"packed.bin", kAttrCompressed, 3 * 65536);
+    props->Runs().AddRun(100, 16);
+    props->Runs().AddRun(40, 5);
+    props->Runs().AddRun(DataRun::kSparse, 27);
+    const std::string path = dir.Path() + "/packed.bin";
+    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
+    const std::string out = test::ReadAll(path);
+    ASSERT_EQ(out.size(), 65536u + 12 + 65536);  // the expanded unit is as long as its chunks
+    EXPECT_EQ(out.substr(0, 65536), DiskBytes(100, 65536));
+    EXPECT_EQ(out.substr(65536, 12), "abcabcabcabc");
+    EXPECT_EQ(out.substr(65548), std::string(65536, '\0'));
+}
+
+TEST_F(Writer, CompressedFileOnLargeClustersFails) {
+    volume->SetVolumeLayout(64, 16);
+    auto* props = new TestFileProperties(u"c.bin", kAttrCompressed, 10);
+    props->Runs().AddRun(1, 1);
+    EXPECT_EQ(Write(test::AddNode(volume, props), dir.Path() + "/c.bin"), kRecoverFailed);
+}
+
+TEST_F(Writer, EmptyFileWithoutRunsIsWrittenAndReadOnlyKeepsItsTimes) {
+    auto* props = new TestFileProperties(u"empty", kAttrReadOnly | kAttrHidden, 0);
+    const std::string path = dir.Path() + "/empty";
+    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_GT(st.st_mtim.tv_sec, 1'600'000'000);
+
+    auto* sized = new TestFileProperties(u"lost", 0, 10);  // data but no runs
+    EXPECT_EQ(Write(test::AddNode(volume, sized), dir.Path() + "/lost"), kRecoverFailed);
+}
+
+TEST_F(Writer, CancelStopsTheFileAndKeepsWhatWasWritten) {
+    callback.cancelAfterPieces = 1;
+    auto* props = new TestFileProperties(u"big.bin", 0, 200000);
+    props->Runs().AddRun(10, 49);
+    const std::string path = dir.Path() + "/big.bin";
+    EXPECT_EQ(Write(test::AddNode(volume, props), path), kRecoverCancelled);
+    EXPECT_EQ(test::ReadAll(path).size(), 65536u);
+}
+
+TEST_F(Writer, NodeOutsideAVolumeOrADirectoryFails) {
+    CFileNode orphan;
+    TestFileProperties props(u"x", 0, 1);
+    orphan.SetProperties(&props);
+    EXPECT_EQ(Write(&orphan, dir.Path() + "/x"), kRecoverFailed);
+    orphan.SetProperties(nullptr);
+    auto* folder = new TestFileProperties(u"d", kAttrDirectory, 0);
+    EXPECT_EQ(Write(test::AddNode(volume, folder), dir.Path() + "/d"), kRecoverFailed);
+}
+
+}  // namespace
+}  // namespace korvix
