@@ -51,3 +51,31 @@ fixture_ntfs_unmount() {
     umount "$fixture_mount"
     fixture_mount=""
 }
+
+# fixture_ntfs_mount_with IMAGE OPTIONS: like fixture_ntfs_mount, with extra ntfs-3g options.
+fixture_ntfs_mount_with() {
+    fixture_mount="$fixture_tmp/mnt"
+    mkdir -p "$fixture_mount"
+    ntfs-3g -o "noatime,$2" "$1" "$fixture_mount"
+}
+
+# fixture_ntfs_manifest MOUNT OUTPUT: one line per file and folder below MOUNT:
+# path<TAB>d|f<TAB>size<TAB>creation<TAB>modification<TAB>access, the times as
+# FILETIMEs (100 ns ticks since 1601) as the mounted file system reports them.
+fixture_ntfs_manifest() {
+    python3 - "$1" > "$2" <<'PY'
+import os, struct, sys
+root = sys.argv[1]
+epoch = 116444736000000000
+def ft(ns): return ns // 100 + epoch
+for d, dirs, files in os.walk(root):
+    dirs.sort(); files.sort()
+    for name in dirs + files:
+        p = os.path.join(d, name)
+        st = os.lstat(p)
+        crtime = struct.unpack('<Q', os.getxattr(p, 'system.ntfs_crtime'))[0]
+        isdir = os.path.isdir(p)
+        print('\t'.join([os.path.relpath(p, root), 'd' if isdir else 'f', str(0 if isdir else st.st_size),
+                         str(crtime), str(ft(st.st_mtime_ns)), str(ft(st.st_atime_ns))]))
+PY
+}

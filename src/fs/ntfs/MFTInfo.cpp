@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/MFTInfo.h"
+
+#include <algorithm>
+#include <array>
+
+#include "diag/Log.h"
+#include "fs/ntfs/ClusterReader.h"
+#include "fs/ntfs/FileRecordView.h"
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/SystemFiles.h"
+
+namespace korvix {
+
+void AppendUnnamedDataRuns(ByteSpan record, std::vector<NTFSRun>& runs) {
+    for (int n = 0;; ++n) {
+        const auto a = FindAttribute(record, kAttrTypeData, n);
+        if (!a) break;
+        if (a->IsNamed() || !a->nonResident) continue;
+        (void)DecodeRunList(a->MappingPairs(), a->firstVcn, runs);
+    }
+}
+
+uint32_t EstimateClusterSize(ByteSpan record) {
+    std::vector<NTFSRun> all;
+    uint64_t realSize = 0;
+    for (int n = 0;; ++n) {
+        const auto a = FindAttribute(record, kAttrTypeData, n);
+        if (!a) break;
+        if (a->IsNamed()) continue;
+        if (!a->nonResident) return 0;
+        std::vector<NTFSRun> runs;
+        if (!DecodeRunList(a->MappingPairs(), a->firstVcn, runs)) return 0;
+        const uint64_t sum = SumRunLengths(runs);
+        if (!(a->flags & kAttrFlagCompressed) && (a->lastVcn < a->firstVcn || sum != a->lastVcn - a->firstVcn + 1))
+            return 0;
+        if (a->firstVcn == 0) realSize = a->realSize;
+        all.insert(all.end(), runs.begin(), runs.end());
+    }
+    const uint64_t clusters = SumRunLengths(all);
+    if (clusters == 0 || realSize == 0) return 0;
+    const uint64_t bytesPerCluster = (realSize + clusters - 1) / clusters;
+    const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
+    for (uint32_t s = 1; s <= 128; s *= 2)
+        if (sectors <= s) return s;
+    return 0;
+}
+
+namespace {
+
+// Keeps the runs up to the first one that leaves the volume (or has no clusters).
+void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64_t volumeStart) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const NTFSRun& r = runs[i];
+        const auto lcn = static_cast<uint64_t>(r.lcn);
+        if (r.lcn < 0 || lcn >= volumeClusters || r.length > volumeClusters - lcn || r.length == 0) {
+            LogA(3, "NTFS: $MFT run %zu (LCN %lld, %llu clusters) leaves the volume at sector %llu; the $MFT ends there",
+                 i, static_cast<long long>(r.lcn), static_cast<unsigned long long>(r.length),
+                 static_cast<unsigned long long>(volumeStart));
+            runs.resize(i);
+            return;
+        }
+    }
+}
+
+bool ReadRecordAt(IStorageDev& device, int64_t sector, std::array<uint8_t, kFileRecordSize>& buffer) {
+    return sector >= 0 && device.ReadSectors(buffer.data(), static_cast<uint64_t>(sector), kSectorsPerFileRecord);
+}
+
+bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeClusters, int64_t sector, CMFTInfo& info) {
+    std::array<uint8_t, kFileRecordSize> buffer{};
+    if (!ReadRecordAt(device, sector, buffer)) return false;
+    CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
+    if (!view.IsValid() || !IsHiddenSystemFileFixed(view.Record(), u"$MFT")) return false;
+
+    std::vector<NTFSRun> runs;
+    AppendUnnamedDataRuns(view.Record(), runs);
+    const uint32_t estimate = EstimateClusterSize(view.Record());
+    if (!FindAttribute(view.Record(), kAttrTypeAttributeList, 0)) {
+        if (estimate == 0) return false;
+    } else {
+        // The $MFT's own extension records are found through the runs known
+        // so far; each one read may map further ones.
+        std::vector<uint64_t> pending = ReadAttributeListRecords(view.Record(), device, P, S);
+        std::erase(pending, 0);
+        for (bool progress = true; progress && !pending.empty();) {
+            progress = false;
+            for (auto it = pending.begin(); it != pending.end();) {
+                const int64_t at = MapRecordToSector({&runs, P, S}, *it);
+                if (at < 0) {
+                    ++it;
+                    continue;
+                }
+                std::array<uint8_t, kFileRecordSize> ext{};
+                if (ReadRecordAt(device, at, ext)) {
+                    CFileRecordView extView(ext, CFileRecordView::Mode::Borrow);
+                    if (extView.IsValid()) AppendUnnamedDataRuns(extView.Record(), runs);
+                }
+                it = pending.erase(it);
+                progress = true;
+            }
+        }
+        std::sort(runs.begin(), runs.end(), [](const NTFSRun& a, const NTFSRun& b) { return a.vcn < b.vcn; });
+    }
+    CutRunsToVolume(runs, volumeClusters, P);
+    if (runs.empty()) return false;
+    info.mftSector = sector;
+    info.runs = std::move(runs);
+    info.sectorsPerRecord = kSectorsPerFileRecord;
+    info.clusterSizeEstimate = estimate;
+    return true;
+}
+
+}  // namespace
+
+bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volumeStart, CMFTInfo& info) {
+    const uint32_t S = boot.SectorsPerCluster();
+    if (S == 0) return false;
+    const uint64_t volumeClusters = boot.TotalSectors() / S;
+    for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {
+        if (lcn >= volumeClusters) continue;
+        const int64_t sector = ClusterToSector(volumeStart, S, static_cast<int64_t>(lcn));
+        if (LoadFrom(device, volumeStart, S, volumeClusters, sector, info)) return true;
+        LogA(3, "NTFS: no usable $MFT record 0 at sector %lld", static_cast<long long>(sector));
+    }
+    return false;
+}
+
+}  // namespace korvix

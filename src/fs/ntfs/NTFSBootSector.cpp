@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/NTFSBootSector.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvix {
+
+bool HasNTFSOemName(ByteSpan sector) {
+    static constexpr char kOem[] = "NTFS    ";
+    if (sector.size() < 11) return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (std::toupper(sector[3 + i]) != kOem[i]) return false;
+    return true;
+}
+
+bool IsNTFSBootSector(ByteSpan sector) {
+    if (sector.size() < 512 || !HasNTFSOemName(sector)) return false;
+    if (LoadU16LE(sector, 0x0B) != 512 || LoadU16LE(sector, 0x0E) != 0) return false;
+    const uint8_t spc = sector[0x0D];
+    if (spc == 0 || (spc & (spc - 1)) != 0) return false;  // 1, 2, 4 ... 128
+    for (size_t off : {0x10, 0x11, 0x12, 0x13, 0x14, 0x16, 0x17, 0x20, 0x21, 0x22, 0x23})
+        if (sector[off] != 0) return false;
+    return sector[0x1FE] == 0x55 && sector[0x1FF] == 0xAA;
+}
+
+CNTFSBootSector::CNTFSBootSector(ByteSpan sector) {
+    std::copy_n(sector.begin(), std::min(sector.size(), m_bytes.size()), m_bytes.begin());
+}
+
+uint64_t CNTFSBootSector::FileRecordSize() const {
+    const auto n = static_cast<int8_t>(m_bytes[0x40]);
+    if (n == 0) return 1024;
+    if (n < 0) return -n < 32 ? uint64_t{1} << -n : 0;
+    return static_cast<uint64_t>(n) * 512 * SectorsPerCluster();
+}
+
+}  // namespace korvix

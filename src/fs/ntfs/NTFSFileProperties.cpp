@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/NTFSFileProperties.h"
+
+#include <algorithm>
+
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/NoneResidentNTFSDataRunList.h"
+#include "fs/ntfs/ResidentNTFSDataRunList.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+CNTFSFileProperties::CNTFSFileProperties(std::u16string_view name, uint16_t attributes, uint8_t state)
+    : m_name(name.substr(0, kMaxNameLength)), m_attributes(attributes), m_state(state) {}
+
+namespace {
+
+std::optional<NTFSFileName> FileNameOf(CNTFSRecordSet& set, int n) {
+    const auto a = set.FindAttribute(kAttrTypeFileName, n);
+    return a ? ParseFileName(a->attribute) : std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<CNTFSFileProperties> MakeNTFSFileProperties(int64_t recordSector, CNTFSRecordSet& set,
+                                                            uint32_t sectorsPerCluster, int64_t* parent) {
+    if (!set.IsValid()) return nullptr;
+    const auto fn0 = FileNameOf(set, 0);
+    const auto fn1 = FileNameOf(set, 1);
+    const bool useFn1 = fn1 && fn1->nameSpace == 1;
+    const std::optional<NTFSFileName>& source = useFn1 ? fn1 : fn0;
+    const std::optional<NTFSFileName>& other = useFn1 ? fn0 : fn1;
+    if (!source || source->name.empty()) return nullptr;
+    if (parent) {
+        // The name's own link decides where the file hangs; the other name
+        // only stands in when the first points into the metadata records.
+        *parent = source->ParentRecord();
+        if (*parent < kRootRecordNumber && other && other->ParentRecord() >= kRootRecordNumber)
+            *parent = other->ParentRecord();
+    }
+
+    auto p = std::make_unique<CNTFSFileProperties>();
+    p->m_name = source->name.substr(0, CNTFSFileProperties::kMaxNameLength);
+    if (source->flags & kFileNameDirectory) p->m_attributes |= kAttrDirectory;
+    p->m_size = source->realSize;
+    p->m_creationTime = p->m_modificationTime = p->m_accessTime = source->creationTime;
+    if (const auto si = set.FindAttribute(kAttrTypeStandardInformation, 0)) {
+        if (const auto info = ParseStandardInformation(si->attribute)) {
+            p->m_creationTime = info->creationTime;
+            p->m_modificationTime = info->modificationTime;
+            p->m_accessTime = info->accessTime;
+            p->m_attributes |= static_cast<uint16_t>(info->fileAttributes & (kAttrReadOnly | kAttrHidden |
+                                                                              kAttrSystem | kAttrArchive));
+        }
+    }
+    if (!set.BaseHeader().InUse()) p->m_state |= kStateDeleted;
+
+    std::vector<NTFSRun> runs;
+    for (int n = 0;; ++n) {
+        const auto located = set.FindAttribute(kAttrTypeData, n);
+        if (!located) break;
+        const NTFSAttribute& a = located->attribute;
+        if (a.IsNamed()) continue;
+        if (a.flags & kAttrFlagCompressed) p->m_attributes |= kAttrCompressed;
+        if (a.flags & kAttrFlagEncrypted) p->m_attributes |= kAttrEncrypted;
+        if (!a.nonResident) {
+            p->m_runList = std::make_unique<CResidentNTFSDataRunList>(
+                located->recordSector, static_cast<uint32_t>(a.offset + a.valueOffset));
+            p->m_size = a.valueLength;
+            runs.clear();
+            break;
+        }
+        if (!DecodeRunList(a.MappingPairs(), a.firstVcn, runs)) continue;
+        // The stream's own size: $FILE_NAME sizes in the record go stale.
+        if (a.firstVcn == 0) p->m_size = a.realSize;
+    }
+    if (!p->m_runList && !runs.empty()) {
+        std::stable_sort(runs.begin(), runs.end(), [](const NTFSRun& x, const NTFSRun& y) { return x.vcn < y.vcn; });
+        p->m_runList = std::make_unique<CNoneResidentNTFSDataRunList>(runs);
+    }
+    if ((p->m_attributes & kAttrCompressed) && (p->m_attributes & kAttrEncrypted)) p->m_attributes = static_cast<uint16_t>(p->m_attributes & ~kAttrCompressed);
+    p->m_recordSector = recordSector;
+    p->m_extensions = set.Extensions();
+    if (static_cast<int64_t>(p->m_size) < 0 && p->m_runList && !p->m_runList->IsResident())
+        p->m_size = SumRunLengths(runs) * sectorsPerCluster * kSectorSize;
+    return p;
+}
+
+}  // namespace korvix

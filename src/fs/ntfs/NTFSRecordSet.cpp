@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/NTFSRecordSet.h"
+
+#include "diag/Log.h"
+#include "fs/ntfs/NTFSLayout.h"
+
+namespace korvix {
+
+CNTFSRecordSet::CNTFSRecordSet(std::span<uint8_t> baseRecord, int64_t sector, IStorageDev* device,
+                               std::vector<ExtensionRecordRef> extensions, CFileRecordView::Mode mode)
+    : m_base(baseRecord, mode), m_sector(sector), m_device(device), m_extensionRefs(std::move(extensions)) {}
+
+CNTFSRecordSet::~CNTFSRecordSet() = default;
+
+void CNTFSRecordSet::SetExtensions(std::vector<ExtensionRecordRef> extensions) {
+    m_extensionRefs = std::move(extensions);
+    m_extensions.clear();
+    m_extensionsLoaded = false;
+}
+
+void CNTFSRecordSet::LoadExtensions() {
+    m_extensionsLoaded = true;
+    if (!m_device) return;
+    for (const ExtensionRecordRef& ref : m_extensionRefs) {
+        Extension e;
+        e.sector = ref.sector;
+        e.bytes.resize(kFileRecordSize);
+        if (ref.sector < 0 || !m_device->ReadSectors(e.bytes.data(), static_cast<uint64_t>(ref.sector),
+                                                     kSectorsPerFileRecord)) {
+            LogA(2, "NTFS: cannot read extension record %llu at sector %lld",
+                 static_cast<unsigned long long>(ref.recordNumber), static_cast<long long>(ref.sector));
+            continue;
+        }
+        e.view = std::make_unique<CFileRecordView>(e.bytes, CFileRecordView::Mode::Borrow);
+        if (!e.view->IsValid()) {
+            LogA(2, "NTFS: extension record %llu at sector %lld is damaged",
+                 static_cast<unsigned long long>(ref.recordNumber), static_cast<long long>(ref.sector));
+            continue;
+        }
+        m_extensions.push_back(std::move(e));
+    }
+}
+
+std::optional<LocatedAttribute> CNTFSRecordSet::FindAttribute(uint32_t type, int n) {
+    if (!IsValid() || n < 0) return std::nullopt;
+    if (auto a = korvix::FindAttribute(BaseRecord(), type, n)) return LocatedAttribute{*a, m_sector};
+    int seen = CountAttributes(BaseRecord(), type);
+    if (m_extensionRefs.empty()) return std::nullopt;
+    if (!m_extensionsLoaded) LoadExtensions();
+    for (const Extension& e : m_extensions) {
+        const int here = CountAttributes(e.view->Record(), type);
+        if (n - seen < here) {
+            if (auto a = korvix::FindAttribute(e.view->Record(), type, n - seen)) return LocatedAttribute{*a, e.sector};
+            return std::nullopt;
+        }
+        seen += here;
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvix

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/NTFSTreeBuilder.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "diag/Log.h"
+#include "fs/ntfs/ClusterReader.h"
+#include "fs/ntfs/NTFSBootSector.h"
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/SystemFiles.h"
+#include "fs/ntfs/VolumeLabel.h"
+#include "fs/tree/BuilderTexts.h"
+#include "fs/tree/TreeOps.h"
+
+namespace korvix {
+namespace {
+
+constexpr uint64_t kBatchSectors = 128;
+constexpr size_t kMaxRootLabel = 64;
+// Orphan directories with lower numbers are metadata places, not folders.
+constexpr int64_t kFirstUserRecord = 24;
+
+bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == -1; }
+
+std::u16string Text(IDIRBuildCallback* callback, int id) {
+    std::u16string text = callback ? callback->GetText(id) : std::u16string();
+    return text.empty() ? DefaultBuilderText(id) : text;
+}
+
+std::u16string AsciiToUtf16(const std::string& s) { return {s.begin(), s.end()}; }
+
+CFileNode* MakeNode(CCommonFileRecordInfo* info) {
+    auto* node = new CFileNode;
+    node->SetBuildContext(info);
+    node->SetProperties(info->properties.release());
+    return node;
+}
+
+const CCommonFileRecordInfo* InfoOf(const CFileNode* node) {
+    return static_cast<const CCommonFileRecordInfo*>(node->GetBuildContext());
+}
+
+// The record number of a linked node; from its sector when the info lacks it.
+int64_t NodeRecordNumber(const CCommonFileRecordInfo& info, const CMFTInfo& mft, uint64_t P, uint32_t S) {
+    if (info.recordNumber >= 0) return info.recordNumber;
+    if (info.recordSector < P || S == 0) return -1;
+    const uint64_t rel = info.recordSector - P;
+    const int64_t vcn = LcnToVcn(mft.runs, static_cast<int64_t>(rel / S));
+    if (vcn < 0) return -1;
+    const uint64_t index = static_cast<uint64_t>(vcn) * S + rel % S;
+    if (mft.sectorsPerRecord == 0 || index % mft.sectorsPerRecord != 0) return -1;
+    return static_cast<int64_t>(index / mft.sectorsPerRecord);
+}
+
+bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node) {
+    for (const CFileNode* n = node; n; n = n->GetParent())
+        if (n == candidate) return true;
+    return false;
+}
+
+// Reads `count` sectors; sectors that cannot be read are zero, which no record test passes.
+void ReadOrZero(IStorageDev& device, uint8_t* buffer, uint64_t first, uint64_t count) {
+    if (device.ReadSectors(buffer, first, count)) return;
+    LogA(3, "NTFS: $MFT sectors %llu..%llu cannot be read in one piece", static_cast<unsigned long long>(first),
+         static_cast<unsigned long long>(first + count - 1));
+    for (uint64_t i = 0; i < count; ++i)
+        if (!device.ReadSectors(buffer + i * kSectorSize, first + i, 1)) std::fill_n(buffer + i * kSectorSize, kSectorSize, 0);
+}
+
+// Reads the whole $MFT in batches; false when cancelled.
+bool ReadAllRecords(IStorageDev& device, uint64_t P, uint32_t S, NTFSBuildState& state, IDIRBuildCallback* callback) {
+    const uint64_t totalSectors = SumRunLengths(state.mft.runs) * S;
+    if (callback) callback->BeginStage(Text(callback, kTextReadingNtfsMeta).c_str(),
+                                       static_cast<int>(std::min<uint64_t>(totalSectors / kBatchSectors, INT32_MAX)));
+    std::vector<uint8_t> buffer(kBatchSectors * kSectorSize);
+    std::vector<uint64_t> numbers(kBatchSectors);
+    uint64_t filled = 0, firstIndex = 0;
+    auto flush = [&]() {
+        ProcessRecordBatch(std::span(buffer).first(filled * kSectorSize), state.mft.sectorsPerRecord, firstIndex, S, P,
+                           std::span(numbers).first(filled), device, state);
+        firstIndex += filled;
+        filled = 0;
+        if (!callback) return true;
+        callback->SetPosition(static_cast<int>(std::min<uint64_t>(firstIndex / kBatchSectors, INT32_MAX)));
+        return !Cancelled(callback);
+    };
+    for (const NTFSRun& run : state.mft.runs) {
+        const int64_t runStart = ClusterToSector(P, S, run.lcn);
+        if (runStart < 0) break;  // cut runs were removed when the $MFT was read
+        const uint64_t runSectors = run.length * S;
+        for (uint64_t done = 0; done < runSectors;) {
+            const uint64_t n = std::min(kBatchSectors - filled, runSectors - done);
+            const uint64_t first = static_cast<uint64_t>(runStart) + done;
+            ReadOrZero(device, buffer.data() + filled * kSectorSize, first, n);
+            for (uint64_t i = 0; i < n; ++i) numbers[filled + i] = first + i;
+            filled += n;
+            done += n;
+            if (filled == kBatchSectors && !flush()) return false;
+        }
+    }
+    return filled == 0 || flush();
+}
+
+}  // namespace
+
+void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t R, uint64_t firstSectorIndex, uint32_t S, uint64_t P,
+                        std::span<const uint64_t> sectorNumbers, IStorageDev& device, NTFSBuildState& state) {
+    if (R == 0) return;
+    const uint64_t count = std::min<uint64_t>(sectors.size() / kSectorSize, sectorNumbers.size());
+    for (uint64_t f = 0; f < count; f += R) {
+        const uint64_t n = std::min<uint64_t>(R, count - f);
+        auto record = sectors.subspan(f * kSectorSize, n * kSectorSize);
+        const auto sector = static_cast<int64_t>(sectorNumbers[f]);
+        CNTFSRecordSet set(record, sector, &device, {});
+        if (!set.IsValid()) continue;
+        const FileRecordHeader header = set.BaseHeader();
+        if (header.IsExtension() || IsHiddenSystemFileFixed(set.BaseRecord())) continue;
+
+        auto info = std::make_unique<CCommonFileRecordInfo>();
+        info->isDirectory = header.IsDirectory();
+        info->recordSector = sectorNumbers[f];
+        info->recordNumber = static_cast<int64_t>((firstSectorIndex + f) / R);
+        set.SetExtensions(CollectExtensionRecordsFixed(set.BaseRecord(), sector, state.mft.Location(P, S), device));
+        int64_t parent = -1;
+        info->properties = MakeNTFSFileProperties(sector, set, S, &parent);
+        if (info->properties) info->parent = parent;
+        state.infos.push_back(std::move(info));
+    }
+}
+
+bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInfo& mft, uint64_t P, uint32_t S,
+                  IDIRBuildCallback* callback) {
+    std::deque<CFileNode*> queue;
+    CFileNode* current = container;
+    int64_t number = kRootRecordNumber;
+    for (;;) {
+        auto [it, end] = infos.equal_range(number);
+        while (it != end) {
+            CCommonFileRecordInfo* info = it->second;
+            if (!info->properties) {
+                ++it;
+                continue;
+            }
+            CFileNode* node = MakeNode(info);
+            current->AppendChild(node);
+            if (info->isDirectory) queue.push_back(node);
+            it = infos.erase(it);
+            if (callback && callback->StepBy(1) == -1) return false;
+        }
+        if (queue.empty()) return true;
+        current = queue.front();
+        queue.pop_front();
+        number = NodeRecordNumber(*InfoOf(current), mft, P, S);
+        if (number < 0) number = INT64_MIN;  // matches no parent
+    }
+}
+
+CFileNode* DisposeOrphans(RecordInfoMultimap& infos, IDIRBuildCallback* callback) {
+    if (Cancelled(callback)) return nullptr;
+    std::multimap<int64_t, CFileNode*> nodes;
+    for (auto& [parent, info] : infos)
+        if (info->properties) nodes.emplace(parent, MakeNode(info));
+    infos.clear();
+    auto freeAll = [&nodes] {
+        for (auto& [parent, node] : nodes)
+            if (!node->GetParent()) FreeTree(node);
+    };
+
+    for (auto& [key, dir] : nodes) {
+        if (!dir->GetProperties()->IsDirectory()) continue;
+        const int64_t number = InfoOf(dir)->recordNumber;
+        if (number <= kFirstUserRecord) continue;
+        auto [it, end] = nodes.equal_range(number);
+        for (; it != end; ++it) {
+            CFileNode* child = it->second;
+            if (child->GetParent() || IsAncestorOrSelf(child, dir)) continue;
+            dir->AppendChild(child);
+        }
+        if (callback && callback->StepBy(1) == -1) {
+            freeAll();
+            return nullptr;
+        }
+    }
+    std::erase_if(nodes, [](const auto& entry) { return entry.second->GetParent() != nullptr; });
+    if (nodes.empty()) return nullptr;
+
+    auto* lost = new CFileNode;
+    lost->SetProperties(new CNTFSFileProperties(Text(callback, kTextLostFiles), kAttrDirectory, kStateLostFilesFolder));
+    CFileNode* group = nullptr;
+    int groups = 0;
+    int64_t groupParent = 0;
+    for (auto& [parent, node] : nodes) {
+        if (node->GetProperties()->IsDirectory()) {
+            lost->AppendChild(node);
+            continue;
+        }
+        if (!group || parent != groupParent) {
+            group = new CFileNode;
+            group->SetProperties(new CNTFSFileProperties(AsciiToUtf16("#Dir" + std::to_string(++groups)), kAttrDirectory,
+                                                         kStateLostGroupFolder));
+            lost->AppendChild(group);
+            groupParent = parent;
+        }
+        group->AppendChild(node);
+    }
+    return lost;
+}
+
+CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback) {
+    const uint64_t P = partition.startSector;
+    std::array<uint8_t, kSectorSize> bootBytes{};
+    if (!device.ReadSectors(bootBytes.data(), P, 1) || !IsNTFSBootSector(bootBytes)) return nullptr;
+    const CNTFSBootSector boot(bootBytes);
+    if (boot.FileRecordSize() != kFileRecordSize) {
+        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records; only 1024-byte records are read",
+             static_cast<unsigned long long>(P), static_cast<unsigned long long>(boot.FileRecordSize()));
+        return nullptr;
+    }
+    const uint32_t S = boot.SectorsPerCluster();
+    NTFSBuildState state;
+    if (!ReadMFTInfo(device, boot, P, state.mft)) {
+        LogA(3, "NTFS: the volume at sector %llu has no readable $MFT", static_cast<unsigned long long>(P));
+        return nullptr;
+    }
+    const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(state.mft.mftSector), device);
+    if (!ReadAllRecords(device, P, S, state, callback)) return nullptr;
+
+    if (callback) callback->BeginStage(Text(callback, kTextBuildingNtfsTree).c_str(),
+                                       static_cast<int>(std::min<size_t>(state.infos.size(), INT32_MAX)));
+    if (Cancelled(callback)) return nullptr;
+    RecordInfoMultimap byParent;
+    for (auto& info : state.infos) byParent.emplace(info->parent, info.get());
+    auto* container = new CFileNode;
+    const bool linked = LinkByParent(container, byParent, state.mft, P, S, callback);
+    if (linked) {
+        if (CFileNode* lost = DisposeOrphans(byParent, callback)) container->AppendChild(lost);
+    }
+    if (!linked || Cancelled(callback)) {
+        FreeTree(container);
+        return nullptr;
+    }
+
+    auto* root = new CFileSystemNode;
+    root->SetProperties(new CNTFSFileProperties(AsciiToUtf16(std::to_string(partition.index + 1) + " NTFS"),
+                                                kAttrDirectory, 0));
+    root->SetVolumeLayout(P, static_cast<int>(S));
+    root->SetFileSystemType(kFsNtfs);
+    if (!label.empty() && label.size() <= kMaxRootLabel) root->SetVolumeLabel(label);
+    while (CFileNode* child = container->GetFirstChild()) {
+        container->RemoveChild(child);
+        root->AppendChild(child);
+    }
+    FreeTree(container);
+    // The infos die with the build state; nodes must not point at them.
+    for (CFileNode* node : CollectNodes(root)) node->SetBuildContext(nullptr);
+    if (!root->GetFirstChild()) {
+        FreeTree(root);
+        return nullptr;
+    }
+    root->RecountSelection();
+    return root;
+}
+
+CFileSystemNode* BuildNTFSTree(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback,
+                               const MessagePump& pump) {
+    CFileSystemNode* root = nullptr;
+    RunJobWithPump([&] { root = BuildNTFSTreeHere(partition, device, callback); }, pump);
+    if (root && Cancelled(callback)) {
+        FreeTree(root);
+        return nullptr;
+    }
+    return root;
+}
+
+}  // namespace korvix

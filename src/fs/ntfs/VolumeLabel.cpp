@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/ntfs/VolumeLabel.h"
+
+#include <array>
+
+#include "diag/Log.h"
+#include "fs/ntfs/FileRecordView.h"
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/SystemFiles.h"
+
+namespace korvix {
+
+std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device) {
+    std::array<uint8_t, kFileRecordSize> buffer{};
+    if (mftSector > UINT64_MAX - 6 || !device.ReadSectors(buffer.data(), mftSector + 6, kSectorsPerFileRecord)) {
+        LogA(2, "NTFS: cannot read the $Volume record after sector %llu", static_cast<unsigned long long>(mftSector));
+        return {};
+    }
+    CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
+    if (!view.IsValid() || !IsHiddenSystemFileFixed(view.Record(), u"$Volume")) return {};
+    const auto name = FindAttribute(view.Record(), kAttrTypeVolumeName, 0);
+    if (!name || name->nonResident) return {};
+    const ByteSpan value = name->Value();  // empty unless inside the record
+    std::u16string label(value.size() / 2, u'\0');
+    for (size_t i = 0; i < label.size(); ++i) label[i] = static_cast<char16_t>(LoadU16LE(value, 2 * i));
+    return label;
+}
+
+}  // namespace korvix
