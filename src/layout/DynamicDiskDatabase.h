@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Dynamic disks: recognising them, reading their databases and building a
+// device for every complete volume they describe.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "layout/DynamicVolumeEntry.h"
+#include "layout/VblkDatabase.h"
+#include "layout/PrivHead.h"
+#include "layout/VolumeProbe.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+/// True when sector 2 holds a first GPT entry named "LDM metadata
+/// partition", or (sector 2 readable) one of the MBR entries in sector 0
+/// has type 0x42. False when sector 2 cannot be read.
+[[nodiscard]] bool IsDynamicDisk(IStorageDev& device);
+
+/// Reads the database of every disk of `disks` that has a PRIVHEAD and
+/// appends one entry per complete volume, each volume once however many
+/// member disks describe it. Member disks are found among `disks` by their
+/// disk id; the devices keep pointers to them, so the disks must outlive the
+/// entries. `probe` (may be empty) recognises the file system in the
+/// volumes: without it the kind comes from the partition type and there is
+/// no label. Returns the number of entries in `out` afterwards.
+int BuildDynamicVolumes(std::span<IStorageDev* const> disks, std::vector<DynamicVolumeEntry>& out,
+                        const VolumeProbe& probe = {});
+
+/// The database area of a disk whose PRIVHEAD is `head`: at most 2048
+/// sectors from its config start. False when it cannot be read.
+[[nodiscard]] bool ReadDatabaseRegion(IStorageDev& disk, const PrivHead& head, std::vector<uint8_t>& out);
+
+/// File system kind of an MBR partition type: FAT12, FAT16, FAT32, NTFS or UNKNOWN.
+[[nodiscard]] int FileSystemOfPartitionType(uint8_t type);
+
+}  // namespace korvix

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "layout/Raid5VolumeDevice.h"
+
+#include <algorithm>
+#include <new>
+
+#include "diag/Log.h"
+
+namespace korvix {
+
+std::unique_ptr<CRaid5VolumeDevice> CRaid5VolumeDevice::Create(DynamicVolumeInfo info,
+                                                               std::vector<DynamicMember> members) {
+    // Two members would be a mirror, one would leave no data unit per row.
+    if (members.size() < 3 || PresentMembers(members) + 1 < members.size()) return nullptr;
+    return std::unique_ptr<CRaid5VolumeDevice>(
+        new CRaid5VolumeDevice(kDynamicRaid5, std::move(info), std::move(members)));
+}
+
+bool CRaid5VolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    if (!BeginRead(buffer, firstSector, sectorCount)) return false;
+    const uint64_t n = m_members.size();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t position = firstSector;
+    uint64_t left = sectorCount;
+    while (left != 0) {
+        const uint64_t row = position / ((n - 1) * kStripeUnit);
+        const uint64_t parity = n - 1 - row % n;
+        const uint64_t k = (position / kStripeUnit) % (n - 1);
+        const size_t column = static_cast<size_t>((parity + 1 + k) % n);
+        const uint64_t inUnit = position % kStripeUnit;
+        const uint64_t chunk = std::min(kStripeUnit - inUnit, left);
+        const uint64_t onMember = row * kStripeUnit + inUnit;
+        const DynamicMember& m = m_members[column];
+        if (onMember < m.volumeOffset || !ReadMember(m, out, onMember - m.volumeOffset, chunk)) {
+            if (!Rebuild(out, column, onMember, chunk)) return false;
+        }
+        out += chunk * kSectorSize;
+        position += chunk;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool CRaid5VolumeDevice::Rebuild(uint8_t* out, size_t missing, uint64_t onMember, uint64_t count) const {
+    std::vector<uint8_t> unit;
+    try {
+        unit.resize(SectorBytes(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::fill(out, out + unit.size(), 0);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        if (i == missing) continue;
+        const DynamicMember& m = m_members[i];
+        if (onMember < m.volumeOffset || !ReadMember(m, unit.data(), onMember - m.volumeOffset, count)) {
+            LogTraceA("RAID-5: cannot rebuild member sectors at %llu: a second member fails",
+                      static_cast<unsigned long long>(onMember));
+            std::fill(out, out + unit.size(), 0);
+            return false;
+        }
+        for (size_t b = 0; b < unit.size(); ++b) out[b] ^= unit[b];
+    }
+    return true;
+}
+
+}  // namespace korvix
