@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/BuildProgress.h"
 
-#include <csignal>
+#include "cli/Interrupt.h"
+
 
 #include "fs/tree/BuilderTexts.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
-namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
-
-}  // namespace
-
 BuildProgress::BuildProgress(bool quiet) : m_bar("", quiet) {
-    g_interrupted = 0;
-    std::signal(SIGINT, OnInterrupt);
 }
 
-BuildProgress::~BuildProgress() { std::signal(SIGINT, SIG_DFL); }
+BuildProgress::~BuildProgress() = default;
 
 int BuildProgress::BeginStage(const char16_t* text, int total) {
     {
@@ -47,9 +38,9 @@ int BuildProgress::EndStage() {
     return CheckCancel();
 }
 
-int BuildProgress::CheckCancel() { return g_interrupted ? -1 : 0; }
+int BuildProgress::CheckCancel() { return Interrupted() ? -1 : 0; }
 
-bool BuildProgress::Cancelled() const { return g_interrupted != 0; }
+bool BuildProgress::Cancelled() const { return Interrupted(); }
 
 std::u16string BuildProgress::GetText(int stringId) { return DefaultBuilderText(stringId); }
 

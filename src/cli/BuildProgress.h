@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "cli/Interrupt.h"
 #include "cli/ProgressBar.h"
 #include "fs/tree/DirBuildCallback.h"
 #include "platform/WorkerJob.h"
@@ -35,6 +36,7 @@ private:
     std::string m_caption;
     std::atomic<int> m_position{0};
     std::atomic<int> m_total{0};
+    InterruptGuard m_interruptGuard;
     ProgressBar m_bar;
 };
 

@@ -9,7 +9,7 @@
 #include "cli/Command.h"
 #include "cli/DeviceArgument.h"
 #include "cli/Output.h"
-#include "cli/VolumeTree.h"
+#include "cli/VolumeSource.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 
@@ -17,9 +17,7 @@ namespace korvix::cli {
 namespace {
 
 struct FilesOptions {
-    std::string device;
-    std::optional<uint64_t> at;
-    std::optional<int> volume;
+    VolumeSourceOptions source;
     bool json = false;
     bool deletedOnly = false;
 };
@@ -88,20 +86,11 @@ nlohmann::ordered_json Describe(const Entry& entry) {
 }
 
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
-    if (options.volume) return Fail("--volume needs the partition list, which this build cannot read yet; use --at SECTOR");
     std::string error;
-    OpenedDevice opened = OpenDeviceArgument(options.device, error);
-    if (!opened.disk) return Fail(error);
-    const uint64_t sectors = opened.disk->GetSectorCount();
-    const uint64_t start = options.at.value_or(0);
-    if (start >= sectors) return Fail("sector " + std::to_string(start) + " is past the end of " + opened.path);
-
     BuildProgress progress(global.quiet || options.json);
-    VolumeRequest request{opened.disk.get(), start, sectors - start, &progress, progress.Pump()};
-    bool cancelled = false;
-    CFileNode* tree = BuildVolumeTree(request, error, cancelled);
-    if (cancelled) return Fail("cancelled");
-    if (!tree) return Fail(error);
+    std::unique_ptr<OpenedVolume> volume = OpenVolumeTree(options.source, progress, error);
+    if (!volume) return Fail(error);
+    const CFileNode* tree = volume->tree;
 
     for (const Entry& entry : ListBelow(tree)) {
         const IFileProperties* p = entry.node->GetProperties();
@@ -118,7 +107,6 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
         std::cout << line << entry.path << (p->IsDirectory() ? "/" : "") << '\n';
     }
-    FreeTree(tree);
     return kExitOk;
 }
 
@@ -127,9 +115,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
 void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands) {
     auto options = std::make_shared<FilesOptions>();
     CLI::App* sub = app.add_subcommand("files", "List the files and folders of a volume, deleted ones included");
-    sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
-    auto* at = sub->add_option("--at", options->at, "Open the volume that starts at this sector");
-    sub->add_option("--volume", options->volume, "Open partition N of 'korvix partitions' (from 1)")->excludes(at);
+    AddVolumeSourceOptions(sub, options->source);
     sub->add_flag("--json", options->json, "JSON Lines: one object per file or folder");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
     commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});

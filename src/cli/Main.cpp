@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/Command.h"
+#include "cli/LogSetup.h"
 
 int main(int argc, char** argv) {
     using namespace korvix::cli;
@@ -19,8 +20,10 @@ int main(int argc, char** argv) {
         CommandList commands;
         AddInfoCommand(app, global, commands);
         AddFilesCommand(app, global, commands);
+        AddRecoverCommand(app, global, commands);
         for (auto& command : commands) command.app->fallthrough();
 
+        SetupCommandLineLog();
         try {
             app.parse(argc, argv);
         } catch (const CLI::CallForHelp& e) {
