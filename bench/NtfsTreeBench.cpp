@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     CDiskDev disk{std::string(argv[1])};
     std::array<uint8_t, kSectorSize> boot{};
     CMFTInfo mft;
-    if (!disk.IsOpen() || !disk.ReadSectors(boot.data(), 0, 1) || !ReadMFTInfo(disk, CNTFSBootSector(boot), 0, mft)) {
+    if (!disk.IsOpen() || disk.GetSectorCount() == 0 || !disk.ReadSectors(boot.data(), 0, 1) || !ReadMFTInfo(disk, CNTFSBootSector(boot), 0, mft)) {
         std::fprintf(stderr, "no NTFS volume at the start of %s\n", argv[1]);
         return 1;
     }
