@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fs/fat/FATDirectoryBuilder.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "diag/Log.h"
+#include "fs/fat/FATDirEntry.h"
+#include "fs/tree/BuilderTexts.h"
+#include "fs/tree/FileSystemType.h"
+#include "fs/tree/TreeOps.h"
+#include "platform/Utf.h"
+#include "search/ScanSettings.h"
+
+namespace korvix {
+namespace {
+
+constexpr uint32_t kChainEndFrom = 0x0FFFFFF8;
+constexpr uint64_t kMaxChunkSectors = 128;
+constexpr size_t kMaxCarry = 1024;
+constexpr size_t kBufferBytes = kMaxChunkSectors * kSectorSize + kMaxCarry;
+
+std::atomic<int> g_rebuiltDirectoryCounter{0};
+
+CFATFileProperties* FatProperties(const CFileNode* node) {
+    // Every node a FAT build makes carries CFATFileProperties.
+    return node ? static_cast<CFATFileProperties*>(node->GetProperties()) : nullptr;
+}
+
+bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node) {
+    for (const CFileNode* n = node; n; n = n->GetParent()) {
+        if (n == candidate) return true;
+    }
+    return false;
+}
+
+// Frees one node (and whatever still hangs below it).
+void DestroyNode(CFileNode* node) { FreeTree(node); }
+
+std::u16string Text(IDIRBuildCallback* callback, int id) {
+    std::u16string text = callback ? callback->GetText(id) : std::u16string();
+    return text.empty() ? DefaultBuilderText(id) : text;
+}
+
+}  // namespace
+
+uint32_t DefaultFATOpenFlags() {
+    uint32_t flags = kFATBootFat12 | kFATBootFat16 | kFATBootFat32 | BackupBootSector;
+    const ScanSettings& settings = GetScanSettings();
+    if (settings.UseFirstFATSetting) flags |= FirstFATFound | UseFirstFAT;
+    if (settings.UseSecondFATSetting) flags |= SecondFATFound | UseSecondFAT;
+    return flags;
+}
+
+std::u16string NextRebuiltDirectoryName() {
+    return u"DIR" + Utf8ToUtf16(std::to_string(g_rebuiltDirectoryCounter.fetch_add(1)));
+}
+
+int CompareDuplicateDirectories(const CFATFileProperties& existing, const CFATFileProperties& newer) {
+    const uint8_t e = existing.GetState();
+    const uint8_t n = newer.GetState();
+    const bool existingRebuilt = (e & kStateRebuiltDir) != 0;
+    const bool newRebuilt = (n & kStateRebuiltDir) != 0;
+    if (existingRebuilt) return newRebuilt ? 0 : -1;
+    if (e & kStateDeleted) {
+        if (newRebuilt) return 1;
+        if (n & kStateDeleted) {
+            if (newer.GetModificationTime() > existing.GetModificationTime()) return -1;
+            return existing.GetModificationTime() > newer.GetModificationTime() ? 1 : 0;
+        }
+        return -1;
+    }
+    return (newRebuilt || (n & kStateDeleted)) ? 1 : 0;
+}
+
+void PruneFATTree(CFileNode* root) {
+    if (!root) return;
+    std::deque<CFileNode*> queue{root};
+    while (!queue.empty()) {
+        CFileNode* directory = queue.front();
+        queue.pop_front();
+        CFileNode* previous = nullptr;
+        for (CFileNode* child = directory->GetFirstChild(); child;) {
+            CFileNode* following = child->GetNextSibling();
+            const IFileProperties* props = child->GetProperties();
+            if (!props) {
+                child = following;
+                continue;
+            }
+            if (props->IsDirectory()) {
+                if ((props->GetState() & kStateDeleted) && !child->GetFirstChild()) {
+                    DestroyNode(child);
+                    child = following;
+                    continue;
+                }
+                queue.push_back(child);
+            }
+            const IFileProperties* before = previous ? previous->GetProperties() : nullptr;
+            if (before && props->GetSize() <= 1024 && before->GetSize() == props->GetSize()) {
+                IDataRunList* mine = props->GetDataRunList();
+                IDataRunList* theirs = before->GetDataRunList();
+                if (mine && theirs && !mine->Runs().empty() && !theirs->Runs().empty() &&
+                    mine->Runs().front().start == theirs->Runs().front().start &&
+                    std::u16string_view(props->GetName()) == std::u16string_view(before->GetName()))
+                    DestroyNode(previous);
+            }
+            previous = child;
+            child = following;
+        }
+    }
+}
+
+CFATDirectoryBuilder::CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorageDev* device)
+    : m_callback(callback), m_device(device) {}
+
+CFATDirectoryBuilder::~CFATDirectoryBuilder() = default;
+
+int CFATDirectoryBuilder::Report(int answer) {
+    if (answer == -1) m_cancelState = 2;
+    return answer;
+}
+
+void CFATDirectoryBuilder::ResetBuildState() {
+    m_cancelState = 0;
+    m_directories.clear();
+    m_visited.clear();
+    m_queue.clear();
+    m_root = nullptr;
+    m_lostDir = nullptr;
+    m_buffer.assign(kBufferBytes, 0);
+    // One bit per cluster of the volume, counted only over what the device
+    // holds so that a damaged total-sector field cannot demand gigabytes.
+    uint64_t end = m_geometry.partitionStart + m_geometry.totalSectors;
+    if (m_device && m_device->GetSectorCount() != 0) end = std::min(end, m_device->GetSectorCount());
+    const uint64_t clusters = (m_geometry.sectorsPerCluster != 0 && end > m_geometry.dataStart)
+                                  ? (end - m_geometry.dataStart) / m_geometry.sectorsPerCluster
+                                  : 0;
+    m_usedClusters.assign(clusters + 3, false);
+}
+
+void CFATDirectoryBuilder::SetGeometry(const FATGeometry& geometry, const IFATTable* table) {
+    m_geometry = geometry;
+    m_table = table;
+}
+
+bool CFATDirectoryBuilder::InVolumeData(uint64_t sector) const {
+    return sector >= m_geometry.dataStart && sector - m_geometry.partitionStart < m_geometry.totalSectors &&
+           sector >= m_geometry.partitionStart;
+}
+
+CFileSystemNode* CFATDirectoryBuilder::MakeRootNode(int number) {
+    auto* root = new CFileSystemNode();
+    auto props = std::make_unique<CFATFileProperties>();
+    props->SetName(Utf8ToUtf16(std::to_string(number) + " " + FileSystemTypeName(m_geometry.type)));
+    props->SetAttributes(kAttrDirectory);
+    props->SetFirstCluster(0);
+    props->SetParentCluster(kNoCluster);
+    root->SetProperties(props.release());
+    root->SetVolumeLayout(m_geometry.dataStart, static_cast<int>(m_geometry.sectorsPerCluster & 0xFF));
+    root->SetFileSystemType(m_geometry.type);
+    return root;
+}
+
+CFileNode* CFATDirectoryBuilder::MakeRebuiltDirectory(uint32_t firstCluster, uint32_t parentCluster) {
+    auto props = std::make_unique<CFATFileProperties>();
+    props->SetName(NextRebuiltDirectoryName());
+    props->SetAttributes(kAttrDirectory);
+    props->SetState(kStateNamedRebuiltDir);
+    props->SetFirstCluster(firstCluster);
+    props->SetParentCluster(parentCluster);
+    auto* node = new CFileNode();
+    node->SetProperties(props.release());
+    return node;
+}
+
+CFileNode* CFATDirectoryBuilder::LostDirFolder() {
+    if (m_lostDir) return m_lostDir;
+    auto props = std::make_unique<CFATFileProperties>();
+    props->SetName(Text(m_callback, kTextLostDir));
+    props->SetAttributes(kAttrDirectory);
+    props->SetState(kStateLostDirFolder);
+    props->SetFirstCluster(kNoCluster);
+    props->SetParentCluster(kNoCluster);
+    m_lostDir = new CFileNode();
+    m_lostDir->SetProperties(props.release());
+    m_root->AppendChild(m_lostDir);
+    return m_lostDir;
+}
+
+bool CFATDirectoryBuilder::ReadRoot() {
+    if (!m_geometry.rootKnown) return false;
+    if (m_geometry.type == kFsFat32) return ReadDirectoryChain(m_root, m_geometry.rootCluster, true);
+    const uint64_t sectors = std::min<uint64_t>(m_geometry.rootSectors, kMaxChunkSectors);
+    if (sectors == 0 || !m_device->ReadSectors(m_buffer.data(), m_geometry.rootStart, sectors)) {
+        LogWarningA("FAT root directory at sector %llu unreadable", static_cast<unsigned long long>(m_geometry.rootStart));
+        return false;
+    }
+    (void)ParseDirectoryEntries(static_cast<size_t>(sectors) * kSectorSize, m_root, false);
+    return true;
+}
+
+bool CFATDirectoryBuilder::ReadDirectoryChain(CFileNode* node, uint32_t start, bool asRoot) {
+    const uint32_t s = m_geometry.sectorsPerCluster;
+    if (s == 0 || s > kMaxChunkSectors) return false;
+    size_t carry = 0;
+    uint32_t cluster = start;
+    // Cluster numbers 0 and 1 have no sectors: they end the chain as well.
+    while (cluster >= 2 && cluster < kChainEndFrom) {
+        uint32_t count = 0;
+        uint32_t c = cluster;
+        uint32_t next = 0;
+        do {
+            ++count;
+            next = m_table ? m_table->GetNextCluster(c) : 0;
+            if (next != c + 1) break;
+            c = next;
+        } while (static_cast<uint64_t>(count) * s < kMaxChunkSectors);
+
+        if (m_callback && Report(m_callback->CheckCancel()) == -1) return false;
+        // Checked before the read so that a looping chain of unreadable
+        // clusters ends as well.
+        if (m_visited.count(cluster)) return false;
+        for (uint32_t i = 0; i < count; ++i) m_visited.insert(cluster + i);
+
+        const uint64_t sectors = static_cast<uint64_t>(count) * s;
+        const uint64_t first = m_geometry.dataStart + static_cast<uint64_t>(cluster - 2) * s;
+        if (m_device->ReadSectors(m_buffer.data() + carry, first, sectors)) {
+            if (cluster == start) {
+                const ByteSpan head(m_buffer.data() + carry, 2 * kDirEntrySize);
+                const ByteSpan dot = head.subspan(0, kDirEntrySize);
+                const ByteSpan dotDot = head.subspan(kDirEntrySize, kDirEntrySize);
+                if (asRoot ? (IsDotEntry(dot) || IsDotDotEntry(dotDot)) : !(IsDotEntry(dot) && IsDotDotEntry(dotDot)))
+                    return false;
+            }
+            const size_t length = carry + static_cast<size_t>(sectors) * kSectorSize;
+            const int64_t parsed = ParseDirectoryEntries(length, node, false);
+            if (parsed < 0) return true;
+            const size_t tail = length - static_cast<size_t>(parsed);
+            if (tail >= 1 && tail <= kMaxCarry) {
+                std::memmove(m_buffer.data(), m_buffer.data() + parsed, tail);
+                carry = tail;
+            } else {
+                carry = 0;
+            }
+        } else {
+            LogInfoA("FAT directory cluster %u (sector %llu) unreadable", cluster, static_cast<unsigned long long>(first));
+            carry = 0;
+        }
+        cluster = next;
+    }
+    return true;
+}
+
+int64_t CFATDirectoryBuilder::ParseDirectoryEntries(size_t length, CFileNode* node, bool stopAtInvalid) {
+    const CFATFileProperties* directory = FatProperties(node);
+    const uint32_t ownCluster = directory ? directory->GetFirstCluster() : kNoCluster;
+    const ByteSpan bytes(m_buffer.data(), std::min(length, m_buffer.size()));
+    constexpr size_t kNone = SIZE_MAX;
+    size_t pending = kNone;
+    int dots = 0;
+    size_t offset = 0;
+    for (; InRange(bytes.size(), offset, kDirEntrySize); offset += kDirEntrySize) {
+        const ByteSpan entry = bytes.subspan(offset, kDirEntrySize);
+        if (!IsValidDirEntry(entry, false)) {
+            pending = kNone;
+            if (stopAtInvalid) break;
+            continue;
+        }
+        const uint8_t attributes = DirEntryAttributes(entry);
+        if (attributes == kAttrLongName) {
+            if (pending == kNone) pending = offset;
+            continue;
+        }
+        if (attributes == kAttrVolumeLabel) {
+            // A deleted label entry is not the volume's label.
+            if (!stopAtInvalid && entry[0] != kDeletedMark) m_root->SetVolumeLabel(FormatShortName(entry, false));
+            pending = kNone;
+            continue;
+        }
+        if (entry[0] == '.') {
+            pending = kNone;
+            if (++dots == 3) return -1;
+            continue;
+        }
+        const uint32_t firstCluster = DirEntryFirstCluster(entry);
+        if (firstCluster > 2 && static_cast<uint64_t>(firstCluster - 2) * m_geometry.sectorsPerCluster > m_geometry.totalSectors) {
+            pending = kNone;
+            if (stopAtInvalid) break;
+            continue;
+        }
+        // A directory listing itself; cluster 0 is only "no data" (an empty
+        // file), not a reference to the root.
+        if (firstCluster != 0 && firstCluster == ownCluster) {
+            pending = kNone;
+            continue;
+        }
+        const size_t runStart = pending != kNone ? pending : offset;
+        if (!AddDirectoryEntry(bytes.subspan(runStart, offset + kDirEntrySize - runStart), node, stopAtInvalid))
+            LogA(2, "DisposeFileProperty fail.");
+        pending = kNone;
+    }
+    return static_cast<int64_t>(pending != kNone ? pending : offset);
+}
+
+bool CFATDirectoryBuilder::AddDirectoryEntry(ByteSpan run, CFileNode* parent, bool stopAtInvalid) {
+    std::unique_ptr<CFATFileProperties> props = MakeFATFileProperties(run);
+    if (!props) return false;
+    const CFATFileProperties* parentProps = FatProperties(parent);
+    if (parentProps && (parentProps->GetState() & kStateDeleted)) props->SetState(props->GetState() | kStateDeleted);
+    props->SetParentCluster(parentProps ? parentProps->GetFirstCluster() : kNoCluster);
+    const uint32_t firstCluster = props->GetFirstCluster();
+
+    if (props->IsDirectory()) {
+        auto found = m_directories.find(firstCluster);
+        if (found == m_directories.end()) {
+            auto* node = new CFileNode();
+            node->SetProperties(props.release());
+            m_directories.emplace(firstCluster, node);
+            m_queue.push_back(node);
+            parent->AppendChild(node);
+            return true;
+        }
+        CFileNode* existing = found->second;
+        // The new entry cannot take the place of a directory that holds its
+        // own parent: that would hang the tree inside itself.
+        if (CompareDuplicateDirectories(*FatProperties(existing), *props) >= 0 || IsAncestorOrSelf(existing, parent))
+            return true;
+        if (stopAtInvalid) {
+            props->SetParentCluster(FatProperties(existing)->GetParentCluster());
+            delete existing->GetProperties();
+            existing->SetProperties(props.release());
+            return true;
+        }
+        auto* node = new CFileNode();
+        node->SetProperties(props.release());
+        if (CFileNode* oldParent = existing->GetParent()) (void)oldParent->RemoveChild(existing);
+        while (CFileNode* child = existing->GetFirstChild()) {
+            (void)existing->RemoveChild(child);
+            node->AppendChild(child);
+        }
+        found->second = node;
+        m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), existing), m_queue.end());
+        if (existing == m_lostDir) m_lostDir = nullptr;
+        DestroyNode(existing);
+        m_queue.push_back(node);
+        parent->AppendChild(node);
+        return true;
+    }
+
+    CClusterRunBuilder runs(m_table, m_geometry.sectorsPerCluster, m_geometry.totalSectors, &m_usedClusters);
+    props->SetRunList(runs.BuildClusterRunList(firstCluster, props->GetSize(), (props->GetState() & kStateDeleted) != 0));
+    auto* node = new CFileNode();
+    node->SetProperties(props.release());
+    parent->AppendChild(node);
+    return true;
+}
+
+void CFATDirectoryBuilder::BuildBreadthFirst() {
+    m_root = MakeRootNode(1);
+    if (m_callback) (void)Report(m_callback->SetPosition(1));
+    if (!ReadRoot() || Cancelled()) return;
+    uint64_t done = 1;
+    int shown = 0;
+    while (!m_queue.empty()) {
+        const int progress = static_cast<int>(done * 100 / (done + m_queue.size()));
+        if (progress > shown) {
+            shown = progress;
+            if (m_callback && Report(m_callback->SetPosition(progress)) == -1) break;
+        }
+        CFileNode* directory = m_queue.front();
+        m_queue.pop_front();
+        ++done;
+        if (directory->GetFirstChild()) continue;
+        if (!ReadDirectoryChain(directory, FatProperties(directory)->GetFirstCluster(), false) && Cancelled()) break;
+    }
+}
+
+void CFATDirectoryBuilder::DestroyAll() {
+    // Nodes still outside the tree (rebuilt directories not linked yet) are
+    // freed through the topmost node of their detached subtree.
+    std::vector<CFileNode*> detached;
+    for (const auto& [cluster, node] : m_directories) {
+        CFileNode* top = node;
+        while (top->GetParent()) top = top->GetParent();
+        if (top != m_root && std::find(detached.begin(), detached.end(), top) == detached.end()) detached.push_back(top);
+    }
+    for (CFileNode* top : detached) DestroyNode(top);
+    if (m_root) DestroyNode(m_root);
+    m_root = nullptr;
+    m_lostDir = nullptr;
+    m_directories.clear();
+    m_queue.clear();
+}
+
+CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor& partition) {
+    if (!m_device) return nullptr;
+    if (m_callback) (void)m_callback->BeginStage(Text(m_callback, kTextReadingPartitionInfo).c_str(), 100);
+    const uint64_t p = partition.startSector;
+    std::array<uint8_t, kSectorSize> sector{};
+    bool accepted = false;
+    if (partition.openFlags & (kFATBootFat12 | kFATBootFat16 | kFATBootFat32)) {
+        accepted = m_device->ReadSectors(sector.data(), p, 1) && IsFATVolume(*m_device, CFATBootSector(sector), p);
+        if (m_callback) (void)m_callback->StepBy(30);
+    }
+    if (!accepted && (partition.openFlags & BackupBootSector)) {
+        accepted = m_device->ReadSectors(sector.data(), p + 6, 1) && IsFATVolume(*m_device, CFATBootSector(sector), p);
+        if (m_callback) (void)m_callback->StepBy(30);
+    }
+    if (!accepted) {
+        if (m_callback) (void)m_callback->EndStage();
+        LogInfoA("No FAT boot sector at sector %llu", static_cast<unsigned long long>(p));
+        return nullptr;
+    }
+    const CFATBootSector boot(sector);
+    m_geometry = MakeFATGeometry(boot, p);
+    m_ownedTable = CreateTwoFATTable(m_device, m_geometry.fatStart, m_geometry.type, m_geometry.sectorsPerFAT,
+                                     (partition.openFlags & UseFirstFAT) != 0, (partition.openFlags & UseSecondFAT) != 0);
+    m_table = m_ownedTable.get();
+    if (!m_ownedTable->GetFirst() && !m_ownedTable->GetSecond())
+        LogWarningA("FAT volume at sector %llu: no usable FAT copy", static_cast<unsigned long long>(p));
+    if (m_callback && m_callback->EndStage() == -1) {
+        m_ownedTable.reset();
+        m_table = nullptr;
+        return nullptr;
+    }
+
+    ResetBuildState();
+    if (m_callback) (void)Report(m_callback->BeginStage(Text(m_callback, kTextBuildingFatTree).c_str(), 100));
+    if (!Cancelled()) BuildBreadthFirst();
+    m_ownedTable.reset();
+    m_table = nullptr;
+    if (Cancelled() || (m_callback && m_callback->CheckCancel() == -1)) {
+        DestroyAll();
+        return nullptr;
+    }
+    CFileSystemNode* root = m_root;
+    PruneFATTree(root);
+    (void)root->RecountSelection();
+    m_directories.clear();
+    m_visited.clear();
+    m_root = nullptr;
+    return root;
+}
+
+CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectoryList& found, int partitionIndex) {
+    if (!m_device || m_geometry.sectorsPerCluster == 0) return nullptr;
+    ResetBuildState();
+    const uint32_t s = m_geometry.sectorsPerCluster;
+    m_root = MakeRootNode(partitionIndex + 1);
+    if (m_geometry.rootKnown) (void)ReadRoot();
+    m_queue.clear();  // in scan mode a subdirectory is read through its own record only
+    m_directories[0] = m_root;
+
+    int inRange = 0;
+    for (const auto& [sector, record] : found) inRange += InVolumeData(sector) ? 1 : 0;
+    if (m_callback) (void)Report(m_callback->BeginStage(Text(m_callback, kTextBuildingFilesToDir).c_str(), inRange));
+
+    for (const auto& [sector, record] : found) {
+        if (Cancelled()) break;
+        if (!InVolumeData(sector) || record.ownCluster == kNoCluster) continue;
+        if (m_callback && Report(m_callback->StepBy(1)) == -1) break;
+        const uint64_t offset = sector - m_geometry.dataStart;
+        if (offset % s != 0 || offset / s + 2 != record.ownCluster) continue;
+        CFileNode*& node = m_directories[record.ownCluster];
+        if (!node) node = MakeRebuiltDirectory(record.ownCluster, record.parentCluster);
+        CFileNode* directory = node;  // the map may change while the chain is read
+        if (!ReadDirectoryChain(directory, record.ownCluster, false) && Cancelled()) break;
+        m_queue.clear();
+    }
+
+    if (!Cancelled()) {
+        CFileNode* lost = LostDirFolder();
+        for (const auto& [cluster, node] : m_directories) {
+            if (node == m_root || node->GetParent()) continue;
+            const uint32_t parentCluster = FatProperties(node)->GetParentCluster();
+            CFileNode* target = lost;
+            if (parentCluster != kNoCluster) {
+                auto parent = m_directories.find(parentCluster);
+                // Linking a node below itself would cut it off from the root.
+                if (parent != m_directories.end() && !IsAncestorOrSelf(node, parent->second)) target = parent->second;
+            }
+            target->AppendChild(node);
+        }
+        DisposeLostDirectories(found);
+    }
+
+    if (!Cancelled()) {
+        std::deque<CFileNode*> queue{m_root};
+        uint64_t done = 0;
+        int reached = 0;
+        while (!queue.empty()) {
+            CFileNode* directory = queue.front();
+            queue.pop_front();
+            ++done;
+            CorrectDeletedDirectories(directory);
+            for (CFileNode* child = directory->GetFirstChild(); child; child = child->GetNextSibling()) {
+                if (child->GetProperties() && child->GetProperties()->IsDirectory()) queue.push_back(child);
+            }
+            const int progress = static_cast<int>(done * 100 / (done + queue.size()));
+            if (done >= 6 && progress > reached) {
+                reached = progress;
+                if (m_callback && Report(m_callback->StepBy(1)) == -1) break;
+            }
+        }
+    }
+    if (m_callback) (void)Report(m_callback->EndStage());
+    if (Cancelled()) {
+        DestroyAll();
+        return nullptr;
+    }
+    CFileSystemNode* root = m_root;
+    PruneFATTree(root);
+    (void)root->RecountSelection();
+    m_directories.clear();
+    m_visited.clear();
+    m_root = nullptr;
+    m_lostDir = nullptr;
+    return root;
+}
+
+void CFATDirectoryBuilder::DisposeLostDirectories(const FoundDirectoryList& found) {
+    const uint32_t s = m_geometry.sectorsPerCluster;
+    for (const auto& [sector, record] : found) {
+        if (!InVolumeData(sector) || record.ownCluster != kNoCluster) continue;
+        if (m_callback && Report(m_callback->StepBy(1)) == -1) return;
+        const uint64_t offset = sector - m_geometry.dataStart;
+        if (offset % s != 0) continue;
+        const uint64_t cluster = offset / s + 2;
+        if (cluster < kChainEndFrom && m_visited.count(static_cast<uint32_t>(cluster))) continue;
+        if (!m_device->ReadSectors(m_buffer.data(), sector, s)) continue;
+        CFileNode* directory = MakeRebuiltDirectory(kNoCluster, record.parentCluster);
+        LostDirFolder()->AppendChild(directory);
+        (void)ParseDirectoryEntries(static_cast<size_t>(s) * kSectorSize, directory, true);
+        m_queue.clear();
+    }
+}
+
+void CFATDirectoryBuilder::CorrectDeletedDirectories(CFileNode* directory) {
+    std::vector<CFileNode*> rebuilt;
+    std::vector<CFileNode*> deletedEmpty;
+    for (CFileNode* child = directory->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const CFATFileProperties* props = FatProperties(child);
+        if (!props || !props->IsDirectory()) continue;
+        if (props->GetState() & kStateRebuiltDir)
+            rebuilt.push_back(child);
+        else if ((props->GetState() & kStateDeleted) && !child->GetFirstChild())
+            deletedEmpty.push_back(child);
+    }
+    for (CFileNode* b : deletedEmpty) {
+        CFATFileProperties* bProps = FatProperties(b);
+        for (auto a = rebuilt.begin(); a != rebuilt.end(); ++a) {
+            CFATFileProperties* aProps = FatProperties(*a);
+            if ((aProps->GetFirstCluster() & 0xFFFF) != bProps->GetFirstCluster()) continue;
+            // The rebuilt contents take the deleted entry's name and times.
+            bProps->SetFirstCluster(aProps->GetFirstCluster());
+            (*a)->SetProperties(bProps);
+            b->SetProperties(aProps);
+            rebuilt.erase(a);
+            break;
+        }
+    }
+}
+
+}  // namespace korvix

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Partition-mode builds of volumes made by mkfs.fat and mtools, checked
+// against what mdir lists and what mcopy reads back, and the same volumes
+// damaged as disks get damaged.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "FatTestSupport.h"
+#include "fs/fat/FATBootSector.h"
+#include "fs/fat/FATBuildJob.h"
+#include "fs/fat/FATDirectoryBuilder.h"
+#include "fs/fat/FATVolumeLabelReader.h"
+#include "fs/tree/FileSystemNode.h"
+#include "fs/tree/FileSystemType.h"
+
+namespace korvix::test {
+namespace {
+
+struct ListedEntry {
+    bool dir;
+    std::string path;
+    uint64_t size;
+    std::string mtime;
+};
+
+std::vector<ListedEntry> ReadListing(const std::string& name) {
+    std::ifstream in(Fixture(name));
+    std::vector<ListedEntry> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, path, size, mtime;
+        std::getline(fields, kind, '\t');
+        std::getline(fields, path, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, mtime, '\t');
+        entries.push_back({kind == "d", path, std::stoull(size), mtime});
+    }
+    return entries;
+}
+
+CFileSystemNode* Build(IStorageDev& device, uint32_t flags = DefaultFATOpenFlags()) {
+    CFATDirectoryBuilder builder(nullptr, &device);
+    return builder.BuildFATTree({0, 0, flags});
+}
+
+struct Volume {
+    std::string name;
+    int type;
+};
+
+class FatVolumeTest : public ::testing::TestWithParam<Volume> {};
+
+// Every live entry mdir lists is in the tree with mdir's name, size and
+// modification time, and a live file's extents give exactly the bytes
+// mcopy reads back; both from a healthy volume and from one whose first FAT
+// copy is destroyed.
+TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
+    const Volume& v = GetParam();
+    const auto listing = ReadListing(v.name + ".list");
+    ASSERT_GT(listing.size(), 10u);
+    for (const std::string& image : {v.name + ".img", v.name + "-fat2.img"}) {
+        SCOPED_TRACE(image);
+        MemoryStorageDev device = LoadImage(image);
+        TreeHolder tree(Build(device));
+        ASSERT_NE(tree.root, nullptr);
+        EXPECT_EQ(tree.root->GetFileSystemType(), v.type);
+        EXPECT_EQ(NodeName(tree.root), "1 " + std::string(FileSystemTypeName(v.type)));
+        const TreeIndex index = IndexTree(tree.root);
+        for (const ListedEntry& e : listing) {
+            SCOPED_TRACE(e.path);
+            auto it = index.byPath.find(e.path);
+            ASSERT_NE(it, index.byPath.end());
+            const IFileProperties& p = *it->second->GetProperties();
+            EXPECT_EQ(p.IsDirectory(), e.dir);
+            EXPECT_EQ(p.GetState() & kStateDeleted, 0);
+            EXPECT_EQ(MinuteText(p.GetModificationTime()), e.mtime);
+            if (e.dir) continue;
+            EXPECT_EQ(p.GetSize(), e.size);
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(ReadExtents(device, it->second, bytes));
+            EXPECT_TRUE(bytes == ReadWholeFile(Fixture(v.name + ".files") / e.path));
+        }
+        // Nothing live beyond what mdir lists.
+        size_t live = 0;
+        for (const auto& [path, node] : index.all) live += (node->GetProperties()->GetState() & kStateDeleted) ? 0 : 1;
+        EXPECT_EQ(live, listing.size());
+
+        const auto* frag = index.byPath.at("Frag/Fragmented video.mov");
+        EXPECT_GE(frag->GetProperties()->GetDataRunList()->Runs().size(), 2u);
+        ASSERT_NE(static_cast<CFileSystemNode*>(tree.root)->GetVolumeLabel(), nullptr);
+        EXPECT_EQ(Utf16ToUtf8(static_cast<CFileSystemNode*>(tree.root)->GetVolumeLabel()), "VOL " + [&] {
+            std::string upper = v.name;
+            for (char& c : upper) c = static_cast<char>(std::toupper(c));
+            return upper;
+        }());
+    }
+}
+
+// Deleted entries are kept with state 0x01: a deleted 8.3 name shows '#' for
+// its first character, a deleted long name stays whole, and everything in a
+// deleted folder is deleted too. Deleted contiguous files give their bytes.
+TEST_P(FatVolumeTest, DeletedEntriesAndTheirData) {
+    const Volume& v = GetParam();
+    MemoryStorageDev device = LoadImage(v.name + ".img");
+    TreeHolder tree(Build(device));
+    ASSERT_NE(tree.root, nullptr);
+    const TreeIndex index = IndexTree(tree.root);
+    const struct {
+        const char* path;
+        bool dir;
+        const char* content;  // in deleted/, or null
+    } deleted[] = {
+        {"#LDNOTE.TXT", false, "oldnote.txt"},
+        {"Documents/old draft.txt", false, "old-draft.txt"},
+        {"Trash", true, nullptr},
+        {"Trash/trip video.mov", false, "trip.mov"},
+        {"Trash/To do list.txt", false, "todo.txt"},
+    };
+    for (const auto& d : deleted) {
+        SCOPED_TRACE(d.path);
+        auto it = index.byPath.find(d.path);
+        ASSERT_NE(it, index.byPath.end());
+        const IFileProperties& p = *it->second->GetProperties();
+        EXPECT_EQ(p.GetState(), kStateDeleted);
+        EXPECT_EQ(p.IsDirectory(), d.dir);
+        if (!d.content) continue;
+        const auto want = ReadWholeFile(Fixture("deleted") / d.content);
+        EXPECT_EQ(p.GetSize(), want.size());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadExtents(device, it->second, bytes));
+        EXPECT_TRUE(bytes == want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, FatVolumeTest,
+                         ::testing::Values(Volume{"fat12", kFsFat12}, Volume{"fat16", kFsFat16}, Volume{"fat32", kFsFat32}),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(FatVolumeLabel, ReadFromRootDirectory) {
+    for (const char* name : {"fat12", "fat16", "fat32"}) {
+        MemoryStorageDev device = LoadImage(std::string(name) + ".img");
+        std::array<uint8_t, 512> sector{};
+        ASSERT_TRUE(device.ReadSectors(sector.data(), 0, 1));
+        const CFATBootSector boot(sector);
+        std::u16string label;
+        ASSERT_TRUE(CFATVolumeLabelReader(&device).ReadVolumeLabel(0, boot, label)) << name;
+        EXPECT_EQ(Utf16ToUtf8(label).substr(0, 4), "VOL ");
+    }
+}
+
+// Boot sector at 0 destroyed: with the backup flag the FAT32 copy at sector 6 serves.
+TEST(FatDamage, BackupBootSectorServes) {
+    MemoryStorageDev device = LoadImage("fat32.img");
+    std::memset(device.Sector(0), 0, kSectorSize);
+    EXPECT_EQ(Build(device, kFATBootFat32 | UseFirstFAT), nullptr);
+    TreeHolder tree(Build(device, kFATBootFat32 | BackupBootSector | UseFirstFAT));
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents/Reports/Annual report 2026.txt"));
+}
+
+// FAT links wiped in both copies: every chain ends at its first cluster, and a
+// contiguous file's extent is sized from its size, so its data is still found.
+TEST(FatDamage, BothFatCopiesDestroyed) {
+    MemoryStorageDev device = LoadImage("fat16.img");
+    std::array<uint8_t, 512> sector{};
+    ASSERT_TRUE(device.ReadSectors(sector.data(), 0, 1));
+    const FATGeometry g = MakeFATGeometry(CFATBootSector(sector), 0);
+    // Every link cleared in both copies; only the media signatures stay.
+    for (uint64_t copy = 0; copy < 2; ++copy) {
+        uint8_t* fat = device.Sector(g.fatStart + copy * g.sectorsPerFAT);
+        std::memset(fat + 8, 0, g.sectorsPerFAT * kSectorSize - 8);
+    }
+    TreeHolder tree(Build(device));
+    ASSERT_NE(tree.root, nullptr);
+    const TreeIndex index = IndexTree(tree.root);
+    const CFileNode* report = index.byPath.at("Documents/Reports/Annual report 2026.txt");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadExtents(device, report, bytes));
+    EXPECT_TRUE(bytes == ReadWholeFile(Fixture("fat16.files") / "Documents/Reports/Annual report 2026.txt"));
+}
+
+// A truncated image: the tree is built from what can be read, nothing crashes.
+TEST(FatDamage, TruncatedImages) {
+    for (const char* name : {"fat12-cut.img", "fat16-cut.img", "fat32-cut.img"}) {
+        SCOPED_TRACE(name);
+        MemoryStorageDev device = LoadImage(name);
+        TreeHolder tree(Build(device));
+        ASSERT_NE(tree.root, nullptr);
+        EXPECT_TRUE(IndexTree(tree.root).byPath.count("README.TXT"));
+    }
+}
+
+// Damage patched into a real volume's bytes, as a failing disk or a broken
+// driver leaves them (no tool writes these on purpose).
+class FatPatchedVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device = std::make_unique<MemoryStorageDev>(LoadImage("fat32.img"));
+        std::array<uint8_t, 512> sector{};
+        ASSERT_TRUE(device->ReadSectors(sector.data(), 0, 1));
+        geometry = MakeFATGeometry(CFATBootSector(sector), 0);
+        TreeHolder tree(Build(*device));
+        ASSERT_NE(tree.root, nullptr);
+        const TreeIndex index = IndexTree(tree.root);
+        documentsCluster = Cluster(index.byPath.at("Documents"));
+        reportsCluster = Cluster(index.byPath.at("Documents/Reports"));
+        reportCluster = Cluster(index.byPath.at("Documents/Reports/Annual report 2026.txt"));
+    }
+    static uint32_t Cluster(const CFileNode* node) {
+        return static_cast<const CFATFileProperties*>(node->GetProperties())->GetFirstCluster();
+    }
+    // Sets FAT entry `cluster` in both copies.
+    void SetFatEntry(uint32_t cluster, uint32_t value) {
+        for (uint64_t copy = 0; copy < 2; ++copy) {
+            uint8_t* fat = device->Sector(geometry.fatStart + copy * geometry.sectorsPerFAT);
+            std::memcpy(fat + cluster * 4ull, &value, 4);
+        }
+    }
+    uint8_t* ClusterBytes(uint32_t cluster) {
+        return device->Sector(geometry.dataStart + (cluster - 2ull) * geometry.sectorsPerCluster);
+    }
+    // The directory entry in `dirCluster` whose 8.3 name starts with `prefix`.
+    uint8_t* FindEntry(uint32_t dirCluster, const char* prefix) {
+        uint8_t* bytes = ClusterBytes(dirCluster);
+        for (size_t off = 0; off < geometry.sectorsPerCluster * kSectorSize; off += 32) {
+            if (bytes[11] != 0x0F && std::memcmp(bytes + off, prefix, std::strlen(prefix)) == 0) return bytes + off;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<MemoryStorageDev> device;
+    FATGeometry geometry;
+    uint32_t documentsCluster = 0, reportsCluster = 0, reportCluster = 0;
+};
+
+// A FAT chain that loops back on itself: the copy fails its check and the
+// second copy (patched the same way) too, so chains end at their first
+// cluster; the build finishes.
+TEST_F(FatPatchedVolume, LoopingFatChain) {
+    SetFatEntry(reportCluster + 3, reportCluster);
+    TreeHolder tree(Build(*device));
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents/Reports/Annual report 2026.txt"));
+}
+
+// A subdirectory entry pointing at its own parent, and one pointing at the
+// directory that holds it: each directory is read once and the tree stays a tree.
+TEST_F(FatPatchedVolume, DirectoryPointingToItselfOrItsParent) {
+    uint8_t* entry = FindEntry(documentsCluster, "REPORTS");
+    ASSERT_NE(entry, nullptr);
+    // Documents/Reports now names Documents' own cluster.
+    entry[20] = static_cast<uint8_t>(documentsCluster >> 16);
+    entry[21] = static_cast<uint8_t>(documentsCluster >> 24);
+    entry[26] = static_cast<uint8_t>(documentsCluster);
+    entry[27] = static_cast<uint8_t>(documentsCluster >> 8);
+    TreeHolder tree(Build(*device));
+    ASSERT_NE(tree.root, nullptr);
+    const TreeIndex index = IndexTree(tree.root);  // terminates: no cycle in the tree
+    EXPECT_TRUE(index.byPath.count("Documents/letter.doc"));
+    EXPECT_LT(index.all.size(), 40u);
+}
+
+TEST_F(FatPatchedVolume, DirectoryChainIntoItself) {
+    // Documents' cluster chain points back to its first cluster.
+    SetFatEntry(documentsCluster, documentsCluster);
+    TreeHolder tree(Build(*device));
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents"));
+}
+
+// A start cluster near the volume's end whose extent would reach past it:
+// the file stays, without extents. One far past the end is not an entry.
+TEST_F(FatPatchedVolume, ClusterPastVolumeEnd) {
+    auto setCluster = [](uint8_t* entry, uint32_t cluster) {
+        entry[20] = static_cast<uint8_t>(cluster >> 16);
+        entry[21] = static_cast<uint8_t>(cluster >> 24);
+        entry[26] = static_cast<uint8_t>(cluster);
+        entry[27] = static_cast<uint8_t>(cluster >> 8);
+    };
+    uint8_t* letter = FindEntry(documentsCluster, "LETTER");
+    uint8_t* report = FindEntry(reportsCluster, "ANNUAL");
+    ASSERT_NE(letter, nullptr);
+    ASSERT_NE(report, nullptr);
+    setCluster(letter, static_cast<uint32_t>(geometry.totalSectors / geometry.sectorsPerCluster));
+    setCluster(report, 0x0FFFFF00);
+    TreeHolder tree(Build(*device));
+    ASSERT_NE(tree.root, nullptr);
+    const TreeIndex index = IndexTree(tree.root);
+    auto it = index.byPath.find("Documents/letter.doc");
+    ASSERT_NE(it, index.byPath.end());
+    EXPECT_EQ(it->second->GetProperties()->GetDataRunList(), nullptr);
+    EXPECT_FALSE(index.byPath.count("Documents/Reports/Annual report 2026.txt"));
+}
+
+// The builder on a worker thread: the caller's pump runs while it works,
+// and a cancel answer destroys the partial tree.
+class CountingCallback : public IDIRBuildCallback {
+public:
+    explicit CountingCallback(int cancelAfter) : m_cancelAfter(cancelAfter) {}
+    int BeginStage(const char16_t*, int) override { return CheckCancel(); }
+    int StepBy(int) override { return CheckCancel(); }
+    int SetPosition(int) override { return CheckCancel(); }
+    int EndStage() override { return CheckCancel(); }
+    int CheckCancel() override { return ++m_calls > m_cancelAfter ? -1 : 0; }
+    std::u16string GetText(int) override { return {}; }
+
+private:
+    int m_calls = 0;
+    int m_cancelAfter;
+};
+
+TEST(FatBuildJob, RunsOnWorkerAndCancels) {
+    MemoryStorageDev device = LoadImage("fat16.img");
+    int pumps = 0;
+    CountingCallback patient(1 << 30);
+    TreeHolder tree(BuildFATTreeOnWorker(&patient, {0, 0, DefaultFATOpenFlags()}, &device, [&] { ++pumps; }));
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Photos/Summer photo.jpg"));
+
+    for (int cancelAfter : {0, 3, 8}) {
+        CountingCallback impatient(cancelAfter);
+        EXPECT_EQ(BuildFATTreeOnWorker(&impatient, {0, 0, DefaultFATOpenFlags()}, &device, {}), nullptr) << cancelAfter;
+    }
+}
+
+}  // namespace
+}  // namespace korvix::test

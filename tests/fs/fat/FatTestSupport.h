@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers of the FAT tests: loading fixture images, walking built trees and
+// reading a file's bytes through its extents.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/tree/FileNode.h"
+#include "fs/tree/TreeOps.h"
+#include "platform/Utf.h"
+#include "support/Fixtures.h"
+#include "support/MemoryStorageDev.h"
+
+namespace korvix::test {
+
+inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A fixture image as an in-memory device (so that tests can damage it).
+inline MemoryStorageDev LoadImage(const std::string& name) { return MemoryStorageDev(ReadWholeFile(Fixture(name))); }
+
+inline std::string NodeName(const CFileNode* node) {
+    return node && node->GetProperties() ? Utf16ToUtf8(node->GetProperties()->GetName()) : std::string();
+}
+
+/// Every node below `top` by its path from `top` ("a/b/c"). Duplicate paths
+/// keep the first node; all nodes are in `all` in pre-order.
+struct TreeIndex {
+    std::map<std::string, const CFileNode*> byPath;
+    std::vector<std::pair<std::string, const CFileNode*>> all;
+};
+
+inline TreeIndex IndexTree(const CFileNode* top) {
+    TreeIndex index;
+    std::vector<std::pair<std::string, const CFileNode*>> stack;
+    for (const CFileNode* c = top->GetFirstChild(); c; c = c->GetNextSibling()) stack.emplace_back(NodeName(c), c);
+    while (!stack.empty()) {
+        auto [path, node] = stack.back();
+        stack.pop_back();
+        index.byPath.emplace(path, node);
+        index.all.emplace_back(path, node);
+        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling())
+            stack.emplace_back(path + "/" + NodeName(c), c);
+    }
+    return index;
+}
+
+/// The file's bytes as its extents give them, cut to its size; false when a
+/// read fails or the extents are shorter than the size.
+inline bool ReadExtents(IStorageDev& device, const CFileNode* node, std::vector<uint8_t>& out) {
+    out.clear();
+    const IFileProperties* p = node->GetProperties();
+    uint64_t start = 0;
+    int spc = 0;
+    if (!p || !node->GetVolumeLayout(start, spc) || spc <= 0) return false;
+    if (p->GetSize() == 0) return true;
+    IDataRunList* runs = p->GetDataRunList();
+    if (!runs) return false;
+    for (const DataRun* run = runs->GetFirstRun(); run && out.size() < p->GetSize(); run = runs->GetNextRun()) {
+        std::vector<uint8_t> chunk(SectorBytes(run->count * static_cast<uint64_t>(spc)));
+        if (!device.ReadSectors(chunk.data(), start + static_cast<uint64_t>(run->start) * spc, run->count * spc)) return false;
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    if (out.size() < p->GetSize()) return false;
+    out.resize(p->GetSize());
+    return true;
+}
+
+/// FILETIME as "YYYY-MM-DD HH:MM" (to the minute, as mdir shows it).
+inline std::string MinuteText(uint64_t filetime) {
+    if (filetime == 0) return "";
+    const time_t seconds = static_cast<time_t>(filetime / 10'000'000 - 11'644'473'600LL);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
+    return text;
+}
+
+/// Owns a built tree for the length of a test.
+struct TreeHolder {
+    CFileNode* root = nullptr;
+    explicit TreeHolder(CFileNode* r) : root(r) {}
+    ~TreeHolder() {
+        if (root) FreeTree(root);
+    }
+    TreeHolder(const TreeHolder&) = delete;
+    TreeHolder& operator=(const TreeHolder&) = delete;
+};
+
+}  // namespace korvix::test
