@@ -29,5 +29,6 @@ using CommandList = std::vector<Command>;
 void AddInfoCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
+void AddPartitionsCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 
 }  // namespace korvix::cli

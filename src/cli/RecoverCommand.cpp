@@ -70,7 +70,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     FileSelectionStats stats;
     top.GetSelectionStats(stats);
 
-    IStorageDev* source = volume->device.disk.get();
+    IStorageDev* source = volume->source;
     const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
     if (!verdict.ok) return Fail(verdict.message);
     if (verdict.askOnSource && !options.allowSameDisk)

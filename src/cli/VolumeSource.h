@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The SOURCE options shared by the subcommands that open one volume of a
-// device (--at SECTOR, --volume N, ...), and opening its tree.
+// The SOURCE options shared by the subcommands that open one volume
+// (--at SECTOR, --volume N, --dynamic N), and opening its tree.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,33 +8,37 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/BuildProgress.h"
-#include "cli/DeviceArgument.h"
+#include "cli/DeviceSet.h"
 #include "fs/tree/FileNode.h"
 
 namespace korvix::cli {
 
 struct VolumeSourceOptions {
-    std::string device;
+    std::vector<std::string> devices;
     std::optional<uint64_t> at;
     std::optional<int> volume;
+    std::optional<int> dynamic;
 };
 
-/// Adds DEVICE, --at and --volume to `sub`.
+/// Adds DEVICE..., --at, --volume and --dynamic to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
 
-/// An opened device with the tree of one of its volumes.
+/// The opened devices with the tree of one volume.
 struct OpenedVolume {
-    OpenedDevice device;
-    CFileNode* tree = nullptr;  ///< owned: freed by the destructor
+    DeviceSet set;
+    IStorageDev* source = nullptr;  ///< what the tree reads: a disk or a dynamic volume (non-owning)
+    CFileNode* tree = nullptr;      ///< owned: freed by the destructor
     OpenedVolume() = default;
-    OpenedVolume(OpenedVolume&&) = default;
+    OpenedVolume(const OpenedVolume&) = delete;
+    OpenedVolume& operator=(const OpenedVolume&) = delete;
     ~OpenedVolume();
 };
 
-/// Opens the device and builds the chosen volume's tree with progress.
-/// Null tree with `error` set on failure ("cancelled" when the user stopped it).
+/// Opens the devices and builds the chosen volume's tree with progress.
+/// Null with `error` set on failure ("cancelled" when the user stopped it).
 [[nodiscard]] std::unique_ptr<OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                                            std::string& error);
 

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/DeviceSet.h"
+
+#include "layout/DynamicDiskDatabase.h"
+#include "layout/FileSystemProbe.h"
+#include "layout/PartitionTableAnalyze.h"
+
+namespace korvix::cli {
+
+DeviceSet::~DeviceSet() {
+    // Volumes before the disks they read through.
+    dynamicVolumes.clear();
+    partitions.clear();
+}
+
+bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error) {
+    for (const std::string& argument : arguments) {
+        OpenedDevice opened = OpenDeviceArgument(argument, error);
+        if (!opened.disk) return false;
+        set.devices.push_back(std::move(opened));
+    }
+    std::vector<IStorageDev*> disks;
+    for (size_t i = 0; i < set.devices.size(); ++i) {
+        IStorageDev& disk = *set.devices[i].disk;
+        disks.push_back(&disk);
+        set.dynamic.push_back(IsDynamicDisk(disk));
+        std::vector<PartitionRecord> records;
+        CPartitionTableAnalyze::Analyze(disk, records);
+        for (PartitionRecord& record : records) set.partitions.push_back({i, std::move(record)});
+    }
+    BuildDynamicVolumes(disks, set.dynamicVolumes, ProbeFileSystem);
+    return true;
+}
+
+}  // namespace korvix::cli

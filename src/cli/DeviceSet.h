@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One or more devices given on the command line, with the partitions of
+// their tables and the dynamic volumes their databases assemble.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/DeviceArgument.h"
+#include "layout/DynamicVolumeEntry.h"
+#include "layout/PartitionRecord.h"
+
+namespace korvix::cli {
+
+struct ListedPartition {
+    size_t deviceIndex;  ///< which of the given devices it lies on
+    PartitionRecord record;
+};
+
+struct DeviceSet {
+    std::vector<OpenedDevice> devices;  // destroyed last: the volumes read through them
+    std::vector<ListedPartition> partitions;
+    std::vector<DynamicVolumeEntry> dynamicVolumes;
+    std::vector<bool> dynamic;  ///< per device: carries a dynamic-disk database
+
+    DeviceSet() = default;
+    DeviceSet(DeviceSet&&) = default;
+    DeviceSet& operator=(DeviceSet&&) = default;
+    ~DeviceSet();
+};
+
+/// Opens every argument and analyses it. False with `error` set when one
+/// cannot be opened.
+[[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error);
+
+}  // namespace korvix::cli

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvix partitions DEVICE... [--json]: the partitions of the disks' own
+// tables and the dynamic volumes that their databases assemble.
+#include <iostream>
+
+#include "cli/Command.h"
+#include "cli/DeviceSet.h"
+#include "cli/Output.h"
+#include "platform/Utf.h"
+
+namespace korvix::cli {
+namespace {
+
+struct PartitionsOptions {
+    std::vector<std::string> devices;
+    bool json = false;
+};
+
+int RunPartitions(const PartitionsOptions& options) {
+    DeviceSet set;
+    std::string error;
+    if (!OpenDeviceSet(options.devices, set, error)) return Fail(error);
+    const bool several = set.devices.size() > 1;
+    bool dynamic = false;
+    for (bool d : set.dynamic) dynamic = dynamic || d;
+
+    nlohmann::ordered_json doc;
+    doc["device"] = set.devices[0].path;
+    doc["sectors"] = set.devices[0].disk->GetSectorCount();
+    if (several) {
+        doc["devices"] = nlohmann::ordered_json::array();
+        for (const auto& d : set.devices) doc["devices"].push_back({{"device", d.path}, {"sectors", d.disk->GetSectorCount()}});
+    }
+    doc["dynamic"] = dynamic;
+    doc["partitions"] = nlohmann::ordered_json::array();
+    int index = 0;
+    for (const ListedPartition& p : set.partitions) {
+        nlohmann::ordered_json j;
+        j["index"] = ++index;
+        if (several) j["device"] = set.devices[p.deviceIndex].path;
+        j["start"] = p.record.startSector;
+        j["sectors"] = p.record.sectorCount;
+        j["fs"] = FileSystemTypeName(p.record.fileSystem);
+        j["label"] = Utf16ToUtf8(p.record.label);
+        doc["partitions"].push_back(j);
+    }
+    doc["dynamic_volumes"] = nlohmann::ordered_json::array();
+    index = 0;
+    for (const DynamicVolumeEntry& v : set.dynamicVolumes) {
+        nlohmann::ordered_json j;
+        j["index"] = ++index;
+        j["kind"] = Utf16ToUtf8(v.kindName);
+        j["sectors"] = v.sectorCount;
+        j["fs"] = FileSystemTypeName(v.fileSystem);
+        j["label"] = Utf16ToUtf8(v.label);
+        doc["dynamic_volumes"].push_back(j);
+    }
+    if (options.json) {
+        PrintJson(doc);
+        return kExitOk;
+    }
+    for (const auto& d : set.devices)
+        std::cout << d.path << ": " << FormatSize(d.disk->GetSectorCount() * kSectorSize) << ", "
+                  << d.disk->GetSectorCount() << " sectors\n";
+    if (set.partitions.empty() && set.dynamicVolumes.empty()) std::cout << "No partitions found in the tables.\n";
+    for (const auto& j : doc["partitions"]) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%3d  start %12llu  %12llu sectors  %-10s  %-7s  ", j["index"].get<int>(),
+                      static_cast<unsigned long long>(j["start"].get<uint64_t>()),
+                      static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
+                      FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(),
+                      j["fs"].get<std::string>().c_str());
+        std::cout << line << j["label"].get<std::string>() << '\n';
+    }
+    for (const auto& j : doc["dynamic_volumes"]) {
+        char line[160];
+        std::snprintf(line, sizeof line, "D%-2d  %-8s  %12llu sectors  %-10s  %-7s  ", j["index"].get<int>(),
+                      j["kind"].get<std::string>().c_str(), static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
+                      FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(),
+                      j["fs"].get<std::string>().c_str());
+        std::cout << line << j["label"].get<std::string>() << '\n';
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddPartitionsCommand(CLI::App& app, const GlobalOptions& /*global*/, CommandList& commands) {
+    auto options = std::make_shared<PartitionsOptions>();
+    CLI::App* sub = app.add_subcommand("partitions", "List the partitions of disk tables and assemble dynamic volumes");
+    sub->add_option("DEVICE", options->devices, "Block devices, disk images, or disk:N (several for dynamic volumes)")
+        ->required();
+    sub->add_flag("--json", options->json, "Print one JSON document");
+    commands.push_back({sub, [options] { return RunPartitions(*options); }});
+}
+
+}  // namespace korvix::cli

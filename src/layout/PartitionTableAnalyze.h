@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Lists the partitions that a disk's own tables describe: a GPT, an MBR with
+// its chain of extended boot records, or a file system at sector 0 of a disk
+// without a table. Each partition is probed for its file system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layout/PartitionRecord.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+class CPartitionTableAnalyze {
+public:
+    /// Appends the partitions of `device` to `out` in the order found (a
+    /// whole-disk file system first, then the MBR entries in table order
+    /// with each extended entry's logical partitions in its place; GPT
+    /// entries in index order) and returns the size of `out`. A dynamic disk
+    /// (an MBR entry of type 0x42) lists nothing. Only reads the device.
+    static int Analyze(IStorageDev& device, std::vector<PartitionRecord>& out);
+};
+
+/// The text form of a GPT type GUID as stored ("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7").
+[[nodiscard]] std::string GuidText(const uint8_t* bytes16);
+/// True for one of the partition types the analysis lists.
+[[nodiscard]] bool IsKnownGptType(const std::string& guidText);
+
+}  // namespace korvix
