@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         app.add_flag("-q,--quiet", global.quiet, "Show no progress display");
         CommandList commands;
         AddInfoCommand(app, global, commands);
+        AddDisksCommand(app, global, commands);
         AddPartitionsCommand(app, global, commands);
         AddFilesCommand(app, global, commands);
         AddRecoverCommand(app, global, commands);

@@ -23,6 +23,8 @@ constexpr uint32_t kImageHeads = 255;
 constexpr uint32_t kImageSectorsPerTrack = 63;
 constexpr uint32_t kMediaFixed = 12;
 constexpr uint32_t kMediaRemovable = 11;
+constexpr uint32_t kMediaFloppy = 2;  // a 3.5" floppy
+constexpr unsigned kFloppyMajor = 2;
 
 std::string BaseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -114,6 +116,7 @@ bool PosixDiskHandle::QueryGeometry(DiskGeometry& out) {
             }
         }
         if (removable) media = kMediaRemovable;
+        if (major(st.st_rdev) == kFloppyMajor) media = kMediaFloppy;
     }
     uint64_t length = 0;
     if (!QueryLength(length)) return false;

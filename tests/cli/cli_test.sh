@@ -33,5 +33,30 @@ check "missing device message" "korvix: cannot open /nonexistent/disk.img: No su
 out=$("$korvix" --version); check "version" "korvix 0.1.0" "$out"
 "$korvix" --help >/dev/null; check "help status" 0 "$?"
 
+out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json); status=$?
+check "partitions status" 0 "$status"
+check "partitions json" "{\"device\":\"$fixtures/parts-mbr.img\",\"sectors\":327680,\"dynamic\":false,\"partitions\":[\
+{\"index\":1,\"start\":2048,\"sectors\":32768,\"fs\":\"FAT16\",\"label\":\"PRIMFAT16\"},\
+{\"index\":2,\"start\":34816,\"sectors\":16383,\"fs\":\"NTFS\",\"label\":\"PRIMNTFS\"},\
+{\"index\":3,\"start\":53248,\"sectors\":8192,\"fs\":\"FAT12\",\"label\":\"LOGFAT12\"},\
+{\"index\":4,\"start\":63488,\"sectors\":83968,\"fs\":\"FAT32\",\"label\":\"LOGFAT32\"},\
+{\"index\":5,\"start\":149504,\"sectors\":16384,\"fs\":\"exFAT\",\"label\":\"LOGEXFAT\"},\
+{\"index\":6,\"start\":280576,\"sectors\":20480,\"fs\":\"UNKNOWN\",\"label\":\"\"}],\"dynamic_volumes\":[]}" "$out"
+
+out=$("$korvix" partitions "$fixtures/dyn-raid5-0.img" "$fixtures/dyn-raid5-2.img" --json | grep -o '"dynamic_volumes":.*')
+check "dynamic volume with a member missing" \
+    '"dynamic_volumes":[{"index":1,"kind":"RAID5","sectors":8192,"fs":"FAT16","label":"DYNFAT"}]}' "$out"
+
+out=$("$korvix" files "$demo" --volume 1 --json | grep -c '"path":"README.TXT"')
+check "files --volume" 1 "$out"
+"$korvix" files "$demo" --volume 9 2>/dev/null; check "files --volume out of range" 1 "$?"
+
+"$korvix" disks --json >/dev/null 2>&1; check "disks status" 0 "$?"
+if loop=$(losetup -f --show "$fixtures/parts-whole.img" 2>/dev/null); then
+    out=$("$korvix" disks --json 2>/dev/null | grep -o '"label":"WHOLEDISK"')
+    losetup -d "$loop"
+    check "disks lists an attached image" '"label":"WHOLEDISK"' "$out"
+fi
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
