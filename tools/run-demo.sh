@@ -1,10 +1,25 @@
 #!/bin/bash
 # run-demo.sh: installs what is needed, builds, makes the demo disk image and
-# runs the main job on it.
+# recovers everything on it into build/demo-recovered, then prints a summary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" "$root/build"
 image="$root/build/fixtures/demo.img"
 [ -f "$image" ] || "$root/tools/make-demo-image.sh" "$image"
-"$root/build/src/cli/korvix" info "$image"
+korvix="$root/build/src/cli/korvix"
+out="$root/build/demo-recovered"
+mkdir -p "$out"
+
+"$korvix" info "$image"
+echo
+"$korvix" partitions "$image"
+count=$("$korvix" partitions "$image" --json | grep -o '"index":' | wc -l)
+for n in $(seq 1 "$count"); do
+    echo
+    echo "== partition $n"
+    "$korvix" files "$image" --volume "$n" --deleted-only | sed 's/^/deleted: /'
+    "$korvix" recover "$image" --volume "$n" --to "$out"
+done
+echo
+echo "Recovered files are in $out"
