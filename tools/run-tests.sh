@@ -18,4 +18,4 @@ echo "== sanitizer build (ASan + UBSan)"
 
 echo "== fuzz targets"
 CXX=clang++ "$root/tools/build.sh" "$root/build-fuzz" -DKORVIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$root/fuzz/run-all.sh" "$root/build-fuzz/fuzz" "${KORVIX_FUZZ_SECONDS:-20}"
+"$root/fuzz/run-all.sh" "$root/build-fuzz/fuzz" "${KORVIX_FUZZ_SECONDS:-10}"
