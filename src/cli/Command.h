@@ -30,6 +30,7 @@ void AddInfoCommand(CLI::App& app, const GlobalOptions& global, CommandList& com
 void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddPartitionsCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
+void AddQuickScanCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddDisksCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 
 }  // namespace korvix::cli

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         AddInfoCommand(app, global, commands);
         AddDisksCommand(app, global, commands);
         AddPartitionsCommand(app, global, commands);
+        AddQuickScanCommand(app, global, commands);
         AddFilesCommand(app, global, commands);
         AddRecoverCommand(app, global, commands);
         for (auto& command : commands) command.app->fallthrough();

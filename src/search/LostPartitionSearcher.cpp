@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/LostPartitionSearcher.h"
+
+#include "diag/Log.h"
+#include "search/PartitionSearchAccordingTo240Head.h"
+#include "search/PartitionSearchAccordingTo255Head.h"
+#include "search/PartitionSearchCustomTracksAndSectors.h"
+#include "search/PartitionSearchMiBAligned.h"
+
+namespace korvix {
+
+void LostPartitionSearcher::SetDevice(IStorageDev* device) {
+    m_device = device;
+    m_totalSectors = device ? device->GetSectorCount() : 0;
+}
+
+void LostPartitionSearcher::AddChecker(IPartitionFileSystemSearchController* checker) {
+    if (checker) m_checkers.push_back(checker);
+}
+
+void LostPartitionSearcher::SetupAlgorithms(uint64_t heads, uint64_t sectorsPerTrack) {
+    m_algorithms.push_back(std::make_unique<CPartitionSearchAccordingTo255Head>(m_totalSectors));
+    m_algorithms.push_back(std::make_unique<CPartitionSearchAccordingTo240Head>(m_totalSectors));
+    if (heads > 0 && sectorsPerTrack > 0)
+        m_algorithms.push_back(
+            std::make_unique<CPartitionSearchCustomTracksAndSectors>(heads, sectorsPerTrack, m_totalSectors));
+    m_algorithms.push_back(std::make_unique<CPartitionSearchMiBAligned>(m_totalSectors));
+}
+
+void LostPartitionSearcher::Run(IPartitionSearchCallback* callback, const MessagePump& pump) {
+    RunJobWithPump([this, callback] { RunHere(callback); }, pump);
+}
+
+uint64_t LostPartitionSearcher::NextPosition(bool first, uint64_t last) {
+    // Positions that several generators share are taken once: each generator
+    // first moves past what was probed already, then the smallest wins (the
+    // earliest generator on a tie).
+    IPartitionSearchAlgorithm* best = nullptr;
+    for (auto& algorithm : m_algorithms) {
+        if (!first)
+            while (algorithm->PeekCylinderStart() <= last) (void)algorithm->NextCylinderStart();
+        if (!best || algorithm->PeekCylinderStart() < best->PeekCylinderStart()) best = algorithm.get();
+    }
+    return best ? best->NextCylinderStart() : kNoMorePositions;
+}
+
+void LostPartitionSearcher::Probe(uint64_t position, IPartitionSearchCallback* callback) {
+    ++m_probes;
+    if (!m_device->ReadSectors(m_sector.data(), position, 1)) return;
+    for (IPartitionFileSystemSearchController* checker : m_checkers) {
+        m_record = LostPartitionRecord{};
+        if (!checker->CheckSector(m_sector, position, m_record)) continue;
+        if (!m_reportedStarts.insert(position).second) return;
+        LogA(2, "Quick search: %s volume at sector %llu, %llu sectors", FileSystemTypeName(m_record.fileSystem),
+             static_cast<unsigned long long>(position), static_cast<unsigned long long>(m_record.sectorCount));
+        for (auto& algorithm : m_algorithms) algorithm->NoteFoundVolume(position, m_record.sectorCount);
+        if (callback) callback->PartitionFound(m_record);
+        return;
+    }
+}
+
+void LostPartitionSearcher::RunHere(IPartitionSearchCallback* callback) {
+    m_done = false;
+    if (!m_device) {
+        m_done = true;
+        return;
+    }
+    for (auto* checker : m_checkers) checker->SetDevice(m_device);
+    uint64_t trackStep = 0;  // the disk's own sectors per track: one more probe a track after each position
+    for (auto& algorithm : m_algorithms)
+        if (algorithm->GetAlgorithmKind() == kSearchCustomGeometry)
+            trackStep = static_cast<CPartitionSearchCylinders&>(*algorithm).GetSectorsPerTrack();
+    for (auto* checker : m_checkers) checker->BeginSearch();
+
+    uint64_t total = 0;
+    for (auto& algorithm : m_algorithms) total += algorithm->GetCylinderCount();
+    if (callback) {
+        callback->BeginProgress(0, total);
+        callback->SetStep(1);
+    }
+    bool first = true;
+    uint64_t last = 0;
+    for (;;) {
+        if (callback && callback->IsCancelled()) break;
+        if (callback) {
+            callback->Tick();
+            callback->PumpMessages();
+        }
+        const uint64_t position = NextPosition(first, last);
+        if (position >= m_totalSectors) {
+            for (auto* checker : m_checkers) checker->EndSearch();
+            break;
+        }
+        Probe(position, callback);
+        if (callback) callback->PumpMessages();
+        if (trackStep != 0 && trackStep < m_totalSectors - position)
+            Probe(position + trackStep, callback);
+        first = false;
+        last = position;
+    }
+    m_done = true;
+}
+
+}  // namespace korvix

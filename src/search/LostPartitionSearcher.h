@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quick search for lost partitions: reads single sectors where a
+// partition may begin (cylinder boundaries of the usual geometries and of the
+// disk's own, and the 1 MiB boundaries of modern tools) and offers each one
+// to the file-system checkers. One searcher serves one search of one disk.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/WorkerJob.h"
+#include "search/IPartitionSearchAlgorithm.h"
+#include "search/IPartitionSearchCallback.h"
+#include "search/PartitionFATSearchController.h"
+#include "search/PartitionNTFSSearchController.h"
+
+namespace korvix {
+
+class LostPartitionSearcher {
+public:
+    LostPartitionSearcher() = default;
+    LostPartitionSearcher(const LostPartitionSearcher&) = delete;
+    LostPartitionSearcher& operator=(const LostPartitionSearcher&) = delete;
+
+    /// The disk to search (not owned); its size is taken now.
+    void SetDevice(IStorageDev* device);
+    /// Checkers are asked in the order added (not owned).
+    void AddChecker(IPartitionFileSystemSearchController* checker);
+    /// The 255- and 240-head geometries, the disk's own when both values are
+    /// above 0, and the 1 MiB chain.
+    void SetupAlgorithms(uint64_t heads, uint64_t sectorsPerTrack);
+
+    /// Runs the search on a worker thread; the calling thread stays inside
+    /// and calls `pump` until it has ended. The callback is only called from
+    /// the worker.
+    void Run(IPartitionSearchCallback* callback, const MessagePump& pump = {});
+    /// The same work on the calling thread.
+    void RunHere(IPartitionSearchCallback* callback);
+
+    /// The checkers the searcher carries for its caller to add.
+    [[nodiscard]] CPartitionFATSearchController& GetFATChecker() { return m_fatChecker; }
+    [[nodiscard]] CPartitionNTFSSearchController& GetNTFSChecker() { return m_ntfsChecker; }
+
+    [[nodiscard]] bool IsDone() const { return m_done.load(); }
+    /// Sectors offered to the checkers (failed reads included).
+    [[nodiscard]] uint64_t GetProbeCount() const { return m_probes; }
+
+private:
+    [[nodiscard]] uint64_t NextPosition(bool first, uint64_t last);
+    void Probe(uint64_t position, IPartitionSearchCallback* callback);
+
+    IStorageDev* m_device = nullptr;  // non-owning
+    uint64_t m_totalSectors = 0;
+    std::vector<IPartitionFileSystemSearchController*> m_checkers;  // non-owning
+    std::vector<std::unique_ptr<IPartitionSearchAlgorithm>> m_algorithms;
+    LostPartitionRecord m_record;
+    std::array<uint8_t, kSectorSize> m_sector{};
+    std::set<uint64_t> m_reportedStarts;  ///< a volume reached by two probes is reported once
+    uint64_t m_probes = 0;
+    std::atomic<bool> m_done{false};
+    CPartitionFATSearchController m_fatChecker;
+    CPartitionNTFSSearchController m_ntfsChecker;
+};
+
+}  // namespace korvix

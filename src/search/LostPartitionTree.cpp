@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/LostPartitionTree.h"
+
+#include "fs/fat/FATBootSector.h"
+#include "fs/fat/FATBuildJob.h"
+#include "fs/ntfs/NTFSTreeBuilder.h"
+#include "search/ScanSettings.h"
+
+namespace korvix {
+
+uint32_t LostPartitionFATOpenFlags(int fileSystem) {
+    uint32_t flags = 0;
+    switch (fileSystem) {
+        case kFsFat12:
+        case kFsFat16: flags = kFATBootFat12 | kFATBootFat16; break;
+        case kFsFat32: flags = kFATBootFat32 | BackupBootSector; break;
+        default: return 0;
+    }
+    const ScanSettings& settings = GetScanSettings();
+    if (settings.UseFirstFATSetting) flags |= FirstFATFound | UseFirstFAT;
+    if (settings.UseSecondFATSetting) flags |= SecondFATFound | UseSecondFAT;
+    return flags;
+}
+
+CFileSystemNode* BuildLostPartitionTree(const LostPartitionRecord& record, IDIRBuildCallback* callback,
+                                        const MessagePump& pump) {
+    if (!record.device) return nullptr;
+    switch (record.fileSystem) {
+        case kFsFat12:
+        case kFsFat16:
+        case kFsFat32: {
+            const FATPartitionDescriptor partition{0, 0, LostPartitionFATOpenFlags(record.fileSystem)};
+            return BuildFATTreeOnWorker(callback, partition, record.device.get(), pump);
+        }
+        case kFsNtfs: return BuildNTFSTree({0, 0}, *record.device, callback, pump);
+        default: return nullptr;
+    }
+}
+
+}  // namespace korvix

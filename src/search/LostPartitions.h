@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quick search as the command line and the user interface run it: the
+// partitions it finds, less those the disk's current table lists.
+#pragma once
+
+#include <vector>
+
+#include "platform/WorkerJob.h"
+#include "search/IPartitionSearchCallback.h"
+#include "search/LostPartitionRecord.h"
+
+namespace korvix {
+
+/// The found partitions, in their order, whose start sector is not the start
+/// of a partition in `disk`'s current table.
+[[nodiscard]] std::vector<LostPartitionRecord> SelectLostPartitions(IStorageDev& disk,
+                                                                    const std::vector<LostPartitionRecord>& found);
+
+struct QuickSearchResult {
+    std::vector<LostPartitionRecord> found;  ///< every accepted boot sector, in order
+    std::vector<LostPartitionRecord> lost;   ///< the found ones the table does not list
+    uint64_t probed = 0;                     ///< sectors offered to the checkers
+    bool cancelled = false;
+};
+
+/// Searches `disk` with the FAT and NTFS checkers and the geometry given
+/// (heads and sectors per track; 0 when the disk reports none) on a worker
+/// thread while the caller pumps. `callback` sees progress and each found
+/// partition; may be null.
+[[nodiscard]] QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sectorsPerTrack,
+                                               IPartitionSearchCallback* callback, const MessagePump& pump = {});
+
+}  // namespace korvix
