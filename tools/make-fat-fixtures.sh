@@ -16,7 +16,36 @@
 #                   zeros, so that only the second copy can serve
 #   fatNN-cut.img   the volume truncated to 60 % of its size
 # deleted/          the contents of the deleted files
+#
+# make-fat-fixtures.sh --bench OUTPUT
+#
+# A 256 MiB FAT32 volume holding 100 000 small files in 100 folders, for
+# the tree-build benchmark. Most names fit 8.3 (in lower case); every tenth
+# file has a long name. (mtools makes unique ~N short names slowly, so a
+# folder full of long names would take minutes to write.)
 . "$(dirname "$0")/lib/fixture-lib.sh"
+
+if [ "${1:-}" = --bench ]; then
+    out=${2:?usage: make-fat-fixtures.sh --bench OUTPUT}
+    fixture_begin "$out"
+    t=$fixture_tmp
+    mkdir -p "$t/tree"
+    (
+        cd "$t/tree"
+        for d in $(seq -w 0 99); do
+            mkdir "dir$d"
+            for i in $(seq -w 0 999); do
+                if [ "${i: -1}" = 0 ]; then name="Long document name $i.txt"; else name="doc$i.txt"; fi
+                printf 'file %s of folder %s\n' "$i" "$d" > "dir$d/$name"
+            done
+        done
+    )
+    truncate -s 256M "$t/bench.img"
+    mkfs.fat -F 32 -s 1 -n BENCH "$t/bench.img" >/dev/null
+    mcopy -s -i "$t/bench.img" "$t/tree"/* ::/
+    mv "$t/bench.img" "$out"
+    exit 0
+fi
 
 out=${1:?usage: make-fat-fixtures.sh OUTDIR}
 mkdir -p "$out"
