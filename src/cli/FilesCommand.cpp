@@ -11,6 +11,7 @@
 #include "cli/Output.h"
 #include "cli/VolumeSource.h"
 #include "fs/tree/TreeOps.h"
+#include "platform/FileTime.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
@@ -22,14 +23,11 @@ struct FilesOptions {
     bool deletedOnly = false;
 };
 
-constexpr uint64_t kTicksPerSecond = 10'000'000;
-constexpr int64_t kEpochDifference = 11'644'473'600;  // seconds from 1601 to 1970
-
 // A FILETIME as "2026-12-13T14:30:00" (the value's own clock: FAT times carry
 // no time zone), or null when unknown.
 nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
     if (!valid || filetime == 0) return nullptr;
-    const auto seconds = static_cast<time_t>(static_cast<int64_t>(filetime / kTicksPerSecond) - kEpochDifference);
+    const time_t seconds = FileTimeToTimespec(filetime).tv_sec;
     std::tm tm{};
     if (!gmtime_r(&seconds, &tm)) return nullptr;
     char text[32];

@@ -9,6 +9,7 @@
 
 #include "diag/Log.h"
 #include "platform/ByteReader.h"
+#include "platform/PosixIo.h"
 
 namespace korvix {
 namespace {
@@ -22,30 +23,6 @@ void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
 }
 void PutText16(std::vector<uint8_t>& b, size_t off, const char* ascii) {
     for (size_t i = 0; ascii[i]; ++i) Put16(b, off + 2 * i, static_cast<uint16_t>(ascii[i]));
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Reads up to `size` bytes; the count read, or -1 on an error.
-ssize_t ReadUpTo(int fd, uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 }  // namespace
