@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "diag/Log.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint64_t kPieceSectors = 128;  // 64 KiB
 constexpr size_t kPieceBytes = kPieceSectors * kSectorSize;
+constexpr uint64_t kRunReadSectors = 2048;  // 1 MiB: one read and one write for plain runs
 constexpr uint32_t kMaxCompressedSectorsPerCluster = 8;  // clusters of at most 4096 bytes
 constexpr uint64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kEpochDifference = 11'644'473'600;  // seconds from 1601 to 1970
@@ -48,16 +50,46 @@ timespec ToTimespec(uint64_t filetime) {
 
 class FileCopier {
 public:
-    FileCopier(RecoveryWriterContext& context, int fd) : m_context(context), m_fd(fd), m_buffer(kPieceBytes) {}
+    // The buffer holds one read of a plain run: up to 1 MiB, no more than the
+    // file needs, and never less than one compression unit.
+    FileCopier(RecoveryWriterContext& context, int fd, uint64_t toWrite)
+        : m_context(context),
+          m_fd(fd),
+          m_bufferSectors(std::clamp<uint64_t>((toWrite + kPieceBytes - 1) / kPieceBytes * kPieceSectors,
+                                               kPieceSectors, kRunReadSectors)),
+          m_buffer(new uint8_t[m_bufferSectors * kSectorSize]) {}
 
     // Reads `sectors` sectors at `cluster` + `sectorOffset` into the cleared
     // buffer. An unreadable range stays zeros: a bad sector never fails a file.
     void ReadClusters(int64_t cluster, uint64_t sectorOffset, uint64_t sectors) {
-        std::memset(m_buffer.data(), 0, m_buffer.size());
+        std::memset(m_buffer.get(), 0, kPieceBytes);
         if (cluster < 0 || sectors == 0) return;
         const uint64_t first = m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster +
                                sectorOffset;
-        (void)m_context.device->ReadSectors(m_buffer.data(), first, std::min(sectors, kPieceSectors));
+        (void)m_context.device->ReadSectors(m_buffer.get(), first, std::min(sectors, kPieceSectors));
+    }
+
+    // Fills the buffer with `sectors` sectors of a plain run in one read, so
+    // that large files move in few system calls. Holes, sectors past the
+    // device's end and pieces of 64 KiB that cannot be read become zeros,
+    // exactly as when the run is read 64 KiB at a time.
+    void ReadRun(int64_t cluster, uint64_t sectorOffset, uint64_t sectors) {
+        uint8_t* buffer = m_buffer.get();
+        if (cluster < 0) {
+            std::memset(buffer, 0, sectors * kSectorSize);
+            return;
+        }
+        const uint64_t first = m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster +
+                               sectorOffset;
+        // A device may read only the sectors it holds and still answer true.
+        const uint64_t held = first < m_deviceSectors ? std::min(sectors, m_deviceSectors - first) : 0;
+        std::memset(buffer + held * kSectorSize, 0, (sectors - held) * kSectorSize);
+        if (held == 0 || m_context.device->ReadSectors(buffer, first, held)) return;
+        for (uint64_t s = 0; s < held; s += kPieceSectors) {
+            const uint64_t n = std::min(kPieceSectors, held - s);
+            if (!m_context.device->ReadSectors(buffer + s * kSectorSize, first + s, n))
+                std::memset(buffer + s * kSectorSize, 0, n * kSectorSize);
+        }
     }
 
     // Writes `bytes` of the buffer; 0, 1 or 2.
@@ -69,15 +101,18 @@ public:
 
     int PlainCopy(IDataRunList& runs, uint64_t toWrite) {
         const uint64_t spc = m_context.sectorsPerCluster;
+        m_deviceSectors = m_context.device->GetSectorCount();
         for (const DataRun* run = runs.GetFirstRun(); run && toWrite > 0; run = runs.GetNextRun()) {
             if (run->count > UINT64_MAX / spc) return kRecoverFailed;
             const uint64_t sectors = run->count * spc;
-            for (uint64_t offset = 0; offset < sectors && toWrite > 0; offset += kPieceSectors) {
-                const uint64_t pieceSectors = std::min(kPieceSectors, sectors - offset);
-                ReadClusters(run->start, offset, pieceSectors);
+            for (uint64_t offset = 0; offset < sectors && toWrite > 0;) {
+                const uint64_t wanted = (toWrite + kSectorSize - 1) / kSectorSize;
+                const uint64_t pieceSectors = std::min({m_bufferSectors, sectors - offset, wanted});
+                ReadRun(run->start, offset, pieceSectors);
                 const size_t bytes = static_cast<size_t>(std::min<uint64_t>(pieceSectors * kSectorSize, toWrite));
-                if (const int result = Emit(m_buffer.data(), bytes)) return result;
+                if (const int result = EmitInPieces(m_buffer.get(), bytes)) return result;
                 toWrite -= bytes;
+                offset += pieceSectors;
             }
         }
         return kRecoverWritten;
@@ -93,7 +128,7 @@ public:
             int result = kRecoverWritten;
             if (piece.kind == UnitKind::Plain) {
                 ReadClusters(piece.start, 0, piece.count * m_context.sectorsPerCluster);
-                result = EmitCut(m_buffer.data(), std::min<uint64_t>(pieceBytes, kPieceBytes), toWrite);
+                result = EmitCut(m_buffer.get(), std::min<uint64_t>(pieceBytes, kPieceBytes), toWrite);
             } else if (piece.kind == UnitKind::Zero) {
                 result = EmitZeros(pieceBytes, toWrite);
             } else if (piece.start != DataRun::kSparse) {
@@ -106,7 +141,7 @@ public:
                     const uint64_t bytes = pieces[j].count * clusterBytes;
                     if (bytes > kPieceBytes - gathered) break;  // never past one unit's buffer
                     ReadClusters(pieces[j].start, 0, pieces[j].count * m_context.sectorsPerCluster);
-                    std::memcpy(unit.data() + gathered, m_buffer.data(), bytes);
+                    std::memcpy(unit.data() + gathered, m_buffer.get(), bytes);
                     gathered += bytes;
                 }
                 if (j > i) i = j - 1;  // the loop's own step moves past the last gathered piece
@@ -118,6 +153,22 @@ public:
     }
 
 private:
+    // One write; progress is still reported per 64 KiB, and a cancel cuts
+    // the output back to the pieces reported, as if they had gone one by one.
+    int EmitInPieces(const uint8_t* data, size_t bytes) {
+        const off_t start = m_context.callback ? ::lseek(m_fd, 0, SEEK_CUR) : 0;
+        if (!WriteAll(m_fd, data, bytes)) return kRecoverFailed;
+        for (size_t done = 0; m_context.callback && done < bytes;) {
+            const size_t n = std::min(kPieceBytes, bytes - done);
+            done += n;
+            if (Cancelled(m_context.callback->BytesDone(n))) {
+                if (start >= 0) (void)::ftruncate(m_fd, start + static_cast<off_t>(done));
+                return kRecoverCancelled;
+            }
+        }
+        return kRecoverWritten;
+    }
+
     int EmitCut(const uint8_t* data, uint64_t bytes, uint64_t& toWrite) {
         const auto n = static_cast<size_t>(std::min(bytes, toWrite));
         toWrite -= n;
@@ -146,7 +197,9 @@ private:
 
     RecoveryWriterContext& m_context;
     int m_fd;
-    std::vector<uint8_t> m_buffer;
+    uint64_t m_bufferSectors;
+    std::unique_ptr<uint8_t[]> m_buffer;  // not cleared: every read says which bytes it filled
+    uint64_t m_deviceSectors = 0;
 };
 
 // Create-always, never through a symbolic link.
@@ -206,7 +259,7 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
         }
     }
 
-    FileCopier copier(context, out.Get());
+    FileCopier copier(context, out.Get(), toWrite);
     IDataRunList* runs = props->GetDataRunList();
     int result = kRecoverWritten;
     if (runs && runs->IsResident()) {

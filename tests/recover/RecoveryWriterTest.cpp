@@ -97,6 +97,25 @@ TEST_F(Writer, UnreadableSectorsBecomeZerosWithoutFailingTheFile) {
     EXPECT_EQ(test::ReadAll(path), std::string(4096, '\0'));
 }
 
+// Plain runs are read in large pieces; a bad sector still costs only its own
+// 64 KiB, and sectors past the device's end become zeros after the real ones.
+TEST_F(Writer, LargeReadsLoseOnly64KiBAroundABadSectorAndZeroPastTheEnd) {
+    disk.FailSector(64 + 10 * 8 + 130);
+    auto* props = new TestFileProperties(u"large.bin", 0, 300000);
+    props->Runs().AddRun(10, 80);
+    const std::string path = dir.Path() + "/large.bin";
+    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path),
+              DiskBytes(10, 65536) + std::string(65536, '\0') + DiskBytes(10, 300000).substr(131072));
+
+    // The disk ends after cluster 1015.
+    auto* tail = new TestFileProperties(u"tail.bin", 0, 20 * 4096);
+    tail->Runs().AddRun(1010, 20);
+    const std::string tailPath = dir.Path() + "/tail.bin";
+    ASSERT_EQ(Write(test::AddNode(volume, tail), tailPath), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(tailPath), DiskBytes(1010, 6 * 4096) + std::string(14 * 4096, '\0'));
+}
+
 TEST_F(Writer, CompressedUnitsArePlainExpandedOrZero) {
     // Unit 2 holds one compressed chunk at cluster 40: "abc" repeated to 12 bytes.
     const uint8_t chunk[] = {0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x06, 0x20, 0x00, 0x00};
