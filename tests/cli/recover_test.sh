@@ -143,7 +143,8 @@ compared=(ntfs "$work/ntfs/1 NTFS")
 # Recovering again into the same destination never reuses the folder.
 recover "$fixtures/ntfs.img" --to "$work/ntfs" --json --mask 'small.txt'
 check "second run folder" "$work/ntfs/1 NTFS_000" "$(json_field folder)"
-check "second run holds only the mask's file" "small.txt" "$(cd "$work/ntfs/1 NTFS_000" && find . -type f -printf '%P\n')"
+check "second run holds only the mask's file" "small.txt" \
+    "$(cd "$work/ntfs/1 NTFS_000" && find . -type f -printf '%P\n')"
 cmp -s "$work/ntfs/1 NTFS/small.txt" "$work/ntfs/1 NTFS_000/small.txt"
 check "second run content" 0 $?
 
@@ -219,20 +220,24 @@ PY
 done
 
 # --- Unusable destinations: refused before anything is written ------------
-if [ "$(id -u)" -eq 0 ]; then
-    mkdir -p "$work/ro" "$work/small"
-    mount -t tmpfs -o ro,size=1m korvix-test "$work/ro" && mounts+=("$work/ro")
-    mount -t tmpfs -o size=64k korvix-test "$work/small" && mounts+=("$work/small")
+mkdir -p "$work/ro" "$work/small"
+if mount -t tmpfs -o ro,size=1m korvix-test "$work/ro" 2>/dev/null; then
+    mounts+=("$work/ro")
     recover "$fixtures/ntfs.img" --to "$work/ro"
     check "read-only status" 1 "$status"
     check "read-only message" "korvix: The drive is not writable!" "$err"
     check "read-only: nothing written" "" "$(ls -A "$work/ro")"
+else
+    echo "skipped: the read-only destination needs a tmpfs mount (root)"
+fi
+if mount -t tmpfs -o size=64k korvix-test "$work/small" 2>/dev/null; then
+    mounts+=("$work/small")
     recover "$fixtures/ntfs.img" --to "$work/small"
     check "no space status" 1 "$status"
     check "no space message" "korvix: The free space is not enough, please select other drives!" "$err"
     check "no space: nothing written" "" "$(ls -A "$work/small")"
 else
-    echo "skipped: read-only and full destinations need root to mount tmpfs"
+    echo "skipped: the full destination needs a tmpfs mount (root)"
 fi
 
 echo "$passed passed, $failures failed"
