@@ -2,10 +2,10 @@
 #include "recover/RecoverJobs.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -78,11 +78,12 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
     return 0;
 }
 
-// Serialises writers of one node: a lock in this process, and a lock file
-// for other processes.
+// Serialises writers of one node: a lock in this process, and a one-byte
+// record lock at the node's key in one shared lock file for other processes
+// (one file for all nodes, so no lock files pile up).
 class NodeLock {
 public:
-    explicit NodeLock(const CFileNode* node) {
+    explicit NodeLock(const CFileNode* node) : m_key(reinterpret_cast<uintptr_t>(node) & 0x7FFF'FFFF'FFFFull) {
         char name[64];
         std::snprintf(name, sizeof name, "File%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(node)));
         {
@@ -91,19 +92,31 @@ public:
         }
         m_mutex->lock();
         const char* dir = std::getenv("XDG_RUNTIME_DIR");
-        const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvix-" + name + ".lock";
+        const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/korvix-" + std::to_string(::getuid()) +
+                                 "-nodes.lock";
         m_file.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_file.Valid() && ::flock(m_file.Get(), LOCK_EX) != 0) m_file.Reset();
+        if (m_file.Valid() && !SetLock(F_WRLCK)) m_file.Reset();
         if (!m_file.Valid()) LogInfoA("single.Lock fail");
     }
     ~NodeLock() {
-        if (m_file.Valid()) ::flock(m_file.Get(), LOCK_UN);
+        if (m_file.Valid()) (void)SetLock(F_UNLCK);
         m_mutex->unlock();
     }
     NodeLock(const NodeLock&) = delete;
     NodeLock& operator=(const NodeLock&) = delete;
 
 private:
+    bool SetLock(short type) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(m_key);
+        lock.l_len = 1;
+        while (::fcntl(m_file.Get(), F_OFD_SETLKW, &lock) != 0) {
+            if (errno != EINTR) return false;
+        }
+        return true;
+    }
     static std::mutex& Registry() {
         static std::mutex mutex;
         return mutex;
@@ -113,6 +126,7 @@ private:
         return mutexes;
     }
 
+    uint64_t m_key;
     std::mutex* m_mutex;
     UniqueFd m_file;
 };

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "diag/Log.h"
+#include "platform/FileTime.h"
+#include "platform/PosixIo.h"
 #include "platform/UniqueFd.h"
 #include "recover/CompressionUnits.h"
 #include "recover/EncryptedExport.h"
@@ -25,28 +27,8 @@ constexpr uint64_t kPieceSectors = 128;  // 64 KiB
 constexpr size_t kPieceBytes = kPieceSectors * kSectorSize;
 constexpr uint64_t kRunReadSectors = 2048;  // 1 MiB: one read and one write for plain runs
 constexpr uint32_t kMaxCompressedSectorsPerCluster = 8;  // clusters of at most 4096 bytes
-constexpr uint64_t kTicksPerSecond = 10'000'000;
-constexpr int64_t kEpochDifference = 11'644'473'600;  // seconds from 1601 to 1970
 
 bool Cancelled(int answer) { return answer == -1; }
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-timespec ToTimespec(uint64_t filetime) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(filetime / kTicksPerSecond) - kEpochDifference);
-    ts.tv_nsec = static_cast<long>(filetime % kTicksPerSecond) * 100;
-    return ts;
-}
 
 class FileCopier {
 public:
@@ -212,9 +194,9 @@ void SetTimesAndAttributes(const std::string& path, const IFileProperties& props
     timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
-    if ((valid & kValidAccessTime) && props.GetAccessTime()) times[0] = ToTimespec(props.GetAccessTime());
+    if ((valid & kValidAccessTime) && props.GetAccessTime()) times[0] = FileTimeToTimespec(props.GetAccessTime());
     if ((valid & kValidModificationTime) && props.GetModificationTime())
-        times[1] = ToTimespec(props.GetModificationTime());
+        times[1] = FileTimeToTimespec(props.GetModificationTime());
     // Linux keeps no settable creation time; the other two are set.
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         LogInfoA("Set file time CreateFile fail: %d", errno);
