@@ -4,6 +4,8 @@ set -euo pipefail
 dir=${1:?usage: run-all.sh DIR SECONDS}
 seconds=${2:-20}
 status=0
+passed=0
+failed=0
 for target in "$dir"/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
@@ -15,6 +17,10 @@ for target in "$dir"/fuzz_*; do
         echo "FAILED: $name (log: $dir/$name.log)"
         tail -40 "$dir/$name.log"
         status=1
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
     fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
