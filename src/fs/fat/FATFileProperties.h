@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fs/fat/FATDataRunList.h"
-#include "fs/tree/FileProperties.h"
+#include "fs/tree/StoredFileProperties.h"
 #include "platform/ByteReader.h"
 
 namespace korvix {
@@ -20,24 +20,11 @@ inline constexpr uint8_t kStateRebuiltDir = 0x08;
 inline constexpr uint8_t kStateNamedRebuiltDir = 0x29;  ///< a "DIR%d" directory
 inline constexpr uint8_t kStateLostDirFolder = 0x09;
 
-class CFATFileProperties final : public IFileProperties {
+class CFATFileProperties final : public CStoredFileProperties {
 public:
     /// Long names longer than this (a damaged run of pieces) are cut.
     static constexpr size_t kMaxNameLength = 519;
 
-    [[nodiscard]] int GetNameLength() const override { return static_cast<int>(m_name.size()); }
-    [[nodiscard]] const char16_t* GetName() const override { return m_name.c_str(); }
-    [[nodiscard]] uint64_t GetSize() const override { return m_size; }
-    [[nodiscard]] uint16_t GetAttributes() const override { return m_attributes; }
-    [[nodiscard]] uint64_t GetCreationTime() const override { return m_creationTime; }
-    [[nodiscard]] uint64_t GetModificationTime() const override { return m_modificationTime; }
-    [[nodiscard]] uint64_t GetAccessTime() const override { return m_accessTime; }
-    [[nodiscard]] uint8_t GetState() const override { return m_state; }
-    [[nodiscard]] uint8_t GetCheckState() const override { return m_checkState; }
-    void SetCheckState(uint8_t state) override { m_checkState = state; }
-    [[nodiscard]] IDataRunList* GetDataRunList() const override { return m_runList.get(); }
-    [[nodiscard]] int GetValidFields() const override { return 0xFF; }
-    [[nodiscard]] uint8_t GetMark() const override { return m_mark; }
     /// Stores the mark and answers 1.
     uint8_t SetMark(uint8_t mark) override {
         m_mark = mark;
@@ -59,18 +46,8 @@ public:
     void SetRunList(std::unique_ptr<CFATDataRunList> list) { m_runList = std::move(list); }
 
 private:
-    std::u16string m_name;
-    uint64_t m_size = 0;
-    uint16_t m_attributes = 0;
-    uint64_t m_creationTime = 0;
-    uint64_t m_modificationTime = 0;
-    uint64_t m_accessTime = 0;
-    uint8_t m_state = 0;
-    uint8_t m_checkState = 0;
-    uint8_t m_mark = 0;
     uint32_t m_firstCluster = 0;
     uint32_t m_parentCluster = kNoCluster;
-    std::unique_ptr<CFATDataRunList> m_runList;
 };
 
 /// The properties of one entry run (long-name pieces, then the short

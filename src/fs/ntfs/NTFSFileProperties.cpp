@@ -11,7 +11,7 @@
 namespace korvix {
 
 CNTFSFileProperties::CNTFSFileProperties(std::u16string_view name, uint16_t attributes, uint8_t state)
-    : m_name(name.substr(0, kMaxNameLength)), m_attributes(attributes), m_state(state) {}
+    : CStoredFileProperties(std::u16string(name.substr(0, kMaxNameLength)), attributes, state) {}
 
 namespace {
 
