@@ -435,13 +435,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
         DestroyAll();
         return nullptr;
     }
-    CFileSystemNode* root = m_root;
-    PruneFATTree(root);
-    (void)root->RecountSelection();
-    m_directories.clear();
-    m_visited.clear();
-    m_root = nullptr;
-    return root;
+    return HandOverTree();
 }
 
 CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectoryList& found, int partitionIndex) {
@@ -510,6 +504,11 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectory
         DestroyAll();
         return nullptr;
     }
+    return HandOverTree();
+}
+
+// The finished tree, pruned and counted; the builder keeps nothing of it.
+CFileSystemNode* CFATDirectoryBuilder::HandOverTree() {
     CFileSystemNode* root = m_root;
     PruneFATTree(root);
     (void)root->RecountSelection();

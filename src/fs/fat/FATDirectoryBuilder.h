@@ -81,6 +81,7 @@ private:
     void CorrectDeletedDirectories(CFileNode* directory);
     void BuildBreadthFirst();
     void DestroyAll();
+    [[nodiscard]] CFileSystemNode* HandOverTree();
     [[nodiscard]] bool Cancelled() const { return m_cancelState == 2; }
     [[nodiscard]] int Report(int answer);
     [[nodiscard]] bool InVolumeData(uint64_t sector) const;
