@@ -4,16 +4,7 @@ set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
 demo="$fixtures/demo.img"
-failures=0 passed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1: expected [$2], got [$3]"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 out=$("$korvix" info "$demo" --json); status=$?
 check "info exit status" 0 "$status"
@@ -58,5 +49,4 @@ if loop=$(losetup -f --show "$fixtures/parts-whole.img" 2>/dev/null); then
     check "disks lists an attached image" '"label":"WHOLEDISK"' "$out"
 fi
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

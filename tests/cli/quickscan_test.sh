@@ -4,18 +4,9 @@
 set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
-failures=0 passed=0
+. "$(dirname "$0")/../support/check.sh"
 work=$(mktemp -d /tmp/korvix-quickscan-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1: expected [$2], got [$3]"
-        failures=$((failures + 1))
-    fi
-}
 
 # lost IMAGE: the lost partitions of quick-scan --json as "start sectors fs label" lines.
 lost() {
@@ -81,5 +72,4 @@ check "--lost with --at is bad usage" 2 "$?"
 err=$("$korvix" files "$fixtures/lost-modern-intact.img" --lost 1 --quiet 2>&1 >/dev/null)
 check "no lost partition on an intact disk" "korvix: no lost partition 1: the quick search found 0" "$err"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

@@ -7,7 +7,7 @@ set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-failures=0 passed=0
+. "$(dirname "$0")/../support/check.sh"
 
 work=$(mktemp -d /tmp/korvix-recover-test.XXXXXX)
 mounts=()
@@ -16,15 +16,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1: expected [$2], got [$3]"
-        failures=$((failures + 1))
-    fi
-}
 
 # Lines "PASS name" / "FAIL name: why" from the comparison helper.
 tally() {
@@ -240,5 +231,4 @@ else
     echo "skipped: the full destination needs a tmpfs mount (root)"
 fi
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

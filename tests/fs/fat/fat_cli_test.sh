@@ -3,16 +3,7 @@
 set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
-failures=0 passed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1: expected [$2], got [$3]"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../../support/check.sh"
 
 for name in fat12 fat16 fat32; do
     out=$("$korvix" files "$fixtures/$name.img" --json); status=$?
@@ -41,5 +32,4 @@ check "demo report line" "-          114000  2026-12-13T16:07:16  Documents/Repo
 "$korvix" files "$fixtures/fat16.img" --at 3 >/dev/null 2>&1
 check "no volume status" 1 "$?"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary

@@ -3,16 +3,7 @@
 set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
-failures=0 passed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1: expected [$2], got [$3]"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../../support/check.sh"
 
 out=$("$korvix" files "$fixtures/ntfs.img" --at 0 --json); status=$?
 check "files exit status" 0 "$status"
@@ -37,5 +28,4 @@ check "demo ntfs file" 1 "$(grep -c '"path":"Documents/Reports/Annual report 202
 status=$?
 check "truncated image status" yes "$([ "$status" -le 1 ] && echo yes || echo "$status")"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+check_summary
