@@ -13,12 +13,13 @@ DeviceSet::~DeviceSet() {
     partitions.clear();
 }
 
-bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error) {
+bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error, bool analyze) {
     for (const std::string& argument : arguments) {
         OpenedDevice opened = OpenDeviceArgument(argument, error);
         if (!opened.disk) return false;
         set.devices.push_back(std::move(opened));
     }
+    if (!analyze) return true;
     std::vector<IStorageDev*> disks;
     for (size_t i = 0; i < set.devices.size(); ++i) {
         IStorageDev& disk = *set.devices[i].disk;

@@ -29,8 +29,10 @@ struct DeviceSet {
     ~DeviceSet();
 };
 
-/// Opens every argument and analyses it. False with `error` set when one
-/// cannot be opened.
-[[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error);
+/// Opens every argument and, when `analyze`, lists its partitions and
+/// assembles the dynamic volumes. False with `error` set when one cannot be
+/// opened.
+[[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error,
+                                 bool analyze = true);
 
 }  // namespace korvix::cli

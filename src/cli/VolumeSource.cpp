@@ -92,7 +92,9 @@ OpenedVolume::~OpenedVolume() { FreeTree(tree); }
 std::unique_ptr<OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                              std::string& error) {
     auto opened = std::make_unique<OpenedVolume>();
-    if (!OpenDeviceSet(options.devices, opened->set, error)) return nullptr;
+    // Only --volume and --dynamic need the tables and databases read.
+    const bool analyze = options.volume.has_value() || options.dynamic.has_value();
+    if (!OpenDeviceSet(options.devices, opened->set, error, analyze)) return nullptr;
     DeviceSet& set = opened->set;
     if (options.lost) return OpenLostPartition(std::move(opened), *options.lost, progress, error);
     VolumeRequest request{nullptr, 0, 0, &progress, progress.Pump()};
