@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ByteReader.h"
+#include "platform/PosixIo.h"
 
 namespace korvix {
 namespace {
@@ -57,17 +58,7 @@ bool CFMappingLog::SaveAsFile(int fd) {
     uint8_t* block = m_block->Data();
     uint32_t count = LoadCount(block);
     if (count > kBlockSize - 4) count = kBlockSize - 4;  // a damaged count never reads past the block
-    size_t done = 0;
-    bool ok = true;
-    while (done < count) {
-        const ssize_t n = ::write(fd, block + 4 + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    const bool ok = WriteAll(fd, block + 4, count);
     StoreCount(block, 0);
     m_mutex->Unlock();
     return ok;

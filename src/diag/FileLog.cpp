@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "platform/PosixIo.h"
 #include "platform/Utf.h"
 
 namespace korvix {
@@ -24,16 +24,7 @@ bool CFileLog::OpenA(const char* fileName) {
 }
 
 bool CFileLog::Write(const void* bytes, size_t length) {
-    if (!m_file.Valid()) return false;
-    const auto* data = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(m_file.Get(), data + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return m_file.Valid() && WriteAll(m_file.Get(), bytes, length);
 }
 
 }  // namespace korvix
