@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/tree/FileNode.h"
 
-#include "fs/tree/FileSystemNode.h"
 #include "fs/tree/FileSystemType.h"
 
 namespace korvix {
@@ -17,7 +16,7 @@ int CFileNode::GetVolumeLayout(uint64_t& startSector, int& sectorsPerCluster) co
 
 int CFileNode::GetFileSystemType() const {
     for (const CFileNode* node = this; node; node = node->m_parent) {
-        if (node->IsFileSystemNode() == 1) return static_cast<const CFileSystemNode*>(node)->GetOwnFileSystemType();
+        if (node->IsFileSystemNode() == 1) return node->GetFileSystemType();  // a file-system node answers its own
     }
     return kFsUnknown;
 }

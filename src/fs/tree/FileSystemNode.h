@@ -39,7 +39,6 @@ public:
     /// Its own layout (does not walk up); always 1.
     int GetVolumeLayout(uint64_t& startSector, int& sectorsPerCluster) const override;
     [[nodiscard]] int GetFileSystemType() const override { return m_fileSystemType; }
-    [[nodiscard]] int GetOwnFileSystemType() const { return m_fileSystemType; }
     virtual void SetVolumeLayout(uint64_t startSector, int sectorsPerCluster);
     virtual void SetFileSystemType(int type) { m_fileSystemType = type; }
     virtual int GetDescriptor(std::array<uint8_t, kDescriptorSize>& out) const;
