@@ -7,6 +7,7 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
+#include "cli/LogSetup.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
 #include "cli/VolumeSourceOptions.h"
@@ -95,8 +96,15 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     } else {
         std::cout << "Recovered " << job.filesWritten << " files (" << FormatSize(progress.Bytes()) << ") into "
                   << job.folder << '\n';
-        if (job.filesFailed) std::cout << job.filesFailed << " files could not be written (see the log)\n";
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+    }
+    // Also with --json: a script that only reads standard output must still
+    // be able to tell a person that files are missing.
+    if (job.filesFailed) {
+        const std::string& log = CommandLineLogPath();
+        std::cerr << "korvix: " << job.filesFailed << " file" << (job.filesFailed == 1 ? "" : "s")
+                  << " could not be written" << (log.empty() ? "" : "; the log names them: " + ForTerminal(log))
+                  << '\n';
     }
     return cancelled || job.filesFailed ? kExitFailed : kExitOk;
 }
