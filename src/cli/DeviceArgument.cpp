@@ -35,7 +35,6 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error)
         error = "cannot open " + opened.path + ": " + (code ? std::strerror(code) : "unknown error");
         return {};
     }
-    (void)opened.disk->GetSectorCount();  // reads fail until the size is known
     return opened;
 }
 

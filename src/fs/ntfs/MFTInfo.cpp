@@ -116,7 +116,11 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeCluste
 bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volumeStart, CMFTInfo& info) {
     const uint32_t S = boot.SectorsPerCluster();
     if (S == 0) return false;
-    const uint64_t volumeClusters = boot.TotalSectors() / S;
+    // Bounded by what the device holds, not by the boot sector's total: a
+    // damaged total (0, or too small) must not lose the volume.
+    const uint64_t deviceSectors = device.GetSectorCount();
+    const uint64_t held = deviceSectors > volumeStart ? deviceSectors - volumeStart : 0;
+    const uint64_t volumeClusters = (held != 0 ? held : boot.TotalSectors()) / S;
     for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {
         if (lcn >= volumeClusters) continue;
         const int64_t sector = ClusterToSector(volumeStart, S, static_cast<int64_t>(lcn));

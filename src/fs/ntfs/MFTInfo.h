@@ -26,7 +26,8 @@ public:
 };
 
 /// Fills `info` from the boot sector of the volume at `volumeStart`: record 0
-/// at the $MFT, else at its mirror. Runs that leave the volume are cut off.
+/// at the $MFT, else at its mirror. Runs that leave the device are cut off
+/// (the boot sector's total-sectors field may be damaged).
 [[nodiscard]] bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volumeStart,
                                CMFTInfo& info);
 
