@@ -16,6 +16,8 @@
 #   ntfs-mftcut.img      a 32 MiB NTFS volume with 400 small files, cut
 #                        inside its $MFT (not on a 64 KiB boundary).
 #   ntfs-mftcut.list     what the mount showed: path<TAB>size, before the cut.
+#   ntfs-manyext.img     an NTFS volume whose scattered.bin (1500 runs, its
+#                        bytes in manyext.bin) needs several extension records.
 #   ntfs4k.img           an NTFS volume made with 4096-byte sectors (mkntfs
 #                        -s 4096), so its file records are 4096 bytes.
 #   ntfs4k.manifest      see fixture_ntfs_manifest; ntfs4k.src/ the sources.
@@ -116,6 +118,28 @@ fixture_ntfs_unmount
 mft_lcn=$(od -An -t u8 -j 48 -N 8 "$t/mftcut.img" | tr -d ' ')
 truncate -s $(( mft_lcn * 4096 + 200 * 1024 + 3 * 512 )) "$t/mftcut.img"
 
+# --- NTFS file whose runs fill several extension records -----------------
+truncate -s 32M "$t/manyext.img"
+mkntfs -F -Q -q -c 4096 -L "MANY EXT" "$t/manyext.img" >/dev/null 2>&1
+fixture_ntfs_mount "$t/manyext.img"
+python3 - "$fixture_mount" "$t/manyext.bin" <<'PY'
+import sys
+m, keep = sys.argv[1], sys.argv[2]
+x = 71
+out = bytearray()
+with open(f"{m}/scattered.bin", "wb") as a, open(f"{m}/filler.bin", "wb") as b:
+    for _ in range(1500):  # grown in turn, 4 KiB at a time: one run per piece
+        chunk = bytearray()
+        for _ in range(4096):
+            x = (x * 1103515245 + 12345) % 2147483648
+            chunk.append((x >> 16) & 255)
+        a.write(chunk); a.flush(); b.write(chunk[:4096]); b.flush()
+        out += chunk
+open(keep, "wb").write(out)
+PY
+rm "$fixture_mount/filler.bin"
+fixture_ntfs_unmount
+
 # --- NTFS with 4096-byte sectors and file records -------------------------
 src4k=$t/ntfs4k.src
 mkdir -p "$src4k"
@@ -146,6 +170,8 @@ rm -rf "${out:?}/fat16-deldir.files" "${out:?}/ntfs4k.src"
 mv "$t/fat16-deldir.files" "$t/ntfs4k.src" "$t/ntfs4k.manifest" "$t/ntfs-mftcut.list" "$t/big.bin" "$out/"
 mv "$t/deldir.img" "$out/fat16-deldir.img"
 mv "$t/mftcut.img" "$out/ntfs-mftcut.img"
+mv "$t/manyext.img" "$out/ntfs-manyext.img"
+mv "$t/manyext.bin" "$out/"
 mv "$t/ntfs4k.img" "$out/ntfs4k.img"
 # The first output last: its presence marks a finished build.
 mv "$t/window.img" "$out/fat16-window.img"

@@ -48,12 +48,20 @@ uint32_t EstimateClusterSize(ByteSpan record) {
 
 namespace {
 
-// Keeps the runs up to the first one that leaves the volume (or has no clusters).
+// Keeps the runs up to the first one that leaves the volume (or has no
+// clusters); a run that starts inside and runs past the end is clipped there.
 void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64_t volumeStart) {
     for (size_t i = 0; i < runs.size(); ++i) {
-        const NTFSRun& r = runs[i];
+        NTFSRun& r = runs[i];
         const auto lcn = static_cast<uint64_t>(r.lcn);
-        if (r.lcn < 0 || lcn >= volumeClusters || r.length > volumeClusters - lcn || r.length == 0) {
+        if (r.lcn >= 0 && lcn < volumeClusters && r.length > volumeClusters - lcn) {
+            LogA(3, "NTFS: $MFT run %zu (LCN %lld) is clipped to the %llu clusters the device holds", i,
+                 static_cast<long long>(r.lcn), static_cast<unsigned long long>(volumeClusters - lcn));
+            r.length = volumeClusters - lcn;
+            runs.resize(i + 1);
+            return;
+        }
+        if (r.lcn < 0 || lcn >= volumeClusters || r.length == 0) {
             LogA(3, "NTFS: $MFT run %zu (LCN %lld, %llu clusters) leaves the volume at sector %llu; the $MFT ends there",
                  i, static_cast<long long>(r.lcn), static_cast<unsigned long long>(r.length),
                  static_cast<unsigned long long>(volumeStart));
