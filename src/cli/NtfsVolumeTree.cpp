@@ -3,6 +3,7 @@
 
 #include "cli/VolumeTree.h"
 #include "fs/ntfs/NTFSBootSector.h"
+#include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
 
 namespace korvix::cli {
@@ -16,7 +17,7 @@ TreeBuildStatus TryBuildNtfsTree(const VolumeRequest& request, CFileNode*& tree,
     if (tree) return TreeBuildStatus::Built;
     if (request.callback && request.callback->CheckCancel() == -1) return TreeBuildStatus::Cancelled;
     const CNTFSBootSector bs(boot);
-    if (bs.FileRecordSize() != 1024)
+    if (!IsReadableFileRecordSize(bs.FileRecordSize()))
         error = "the NTFS volume at sector " + std::to_string(request.startSector) + " has " +
                 std::to_string(bs.FileRecordSize()) + "-byte file records, which this build cannot read";
     else

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recovering files from NTFS volumes made by mkntfs and ntfs-3g and then
 // damaged: what could not be read is zeros at its own offsets, and the
-// writer says which bytes those are.
+// writer says which bytes those are. Also a 4K-native disk's volume, whose
+// 4096-byte records the reader has to take.
 #include <gtest/gtest.h>
 
 #include "fs/ntfs/NtfsTestSupport.h"
@@ -97,6 +98,23 @@ TEST(DamagedNtfsRecovery, LostExtensionRecordLeavesAHoleInPlace) {
     std::string expected = source;
     std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(r.missing[0].offset), r.missing[0].length, '\0');
     EXPECT_TRUE(r.bytes == expected);
+}
+
+TEST(Ntfs4KRecovery, EveryFileComesBackWhole) {
+    auto device = test::LoadImage("ntfs4k.img");
+    test::TreePtr tree = test::BuildTree(*device);
+    ASSERT_NE(tree, nullptr);
+    for (const char* path : {"small.txt", "Docs/notes.txt", "Docs/Deep/big.bin", "Compressed/compressible.txt"}) {
+        SCOPED_TRACE(path);
+        const CFileNode* node = Find(tree, path);
+        ASSERT_NE(node, nullptr);
+        const Recovered r = Recover(*device, node);
+        const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+        EXPECT_EQ(r.result, kRecoverWritten);
+        EXPECT_TRUE(r.missing.empty());
+        EXPECT_TRUE(r.bytes == test::ReadAll((Fixture("ntfs4k.src") / name).string()));
+    }
+    EXPECT_TRUE(Find(tree, "Compressed/compressible.txt")->GetProperties()->GetAttributes() & kAttrCompressed);
 }
 
 }  // namespace

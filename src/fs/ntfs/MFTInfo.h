@@ -21,7 +21,7 @@ public:
     uint32_t clusterSizeEstimate = 0;  ///< sectors per cluster, 0 until known
 
     [[nodiscard]] MftLocation Location(uint64_t volumeStart, uint32_t sectorsPerCluster) const {
-        return {&runs, volumeStart, sectorsPerCluster};
+        return {&runs, volumeStart, sectorsPerCluster, sectorsPerRecord};
     }
 };
 

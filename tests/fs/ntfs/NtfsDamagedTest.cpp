@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // NTFS volumes made by mkntfs and ntfs-3g, damaged as disks get damaged: an
 // image cut inside its $MFT, read through the real disk device, and a boot
-// sector whose total-sectors field was wiped.
+// sector whose total-sectors field was wiped; and a volume of a 4K-native
+// disk, whose 4096-byte records need their longer update sequence.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 
 #include "NtfsTestSupport.h"
+#include "fs/ntfs/NTFSBootSector.h"
 #include "fs/ntfs/NoneResidentNTFSDataRunList.h"
 #include "storage/DiskDev.h"
 
@@ -84,6 +86,39 @@ TEST(NtfsDamaged, TotalSectorsZeroStillOpens) {
         if (node->GetProperties()->GetAttributes() & kAttrCompressed) continue;  // read by the writer's own tests
         EXPECT_EQ(ReadFileData(it->second, *damaged), ReadFileData(node, *intact));
     }
+}
+
+// A volume of a 4K-native disk (mkntfs -s 4096): 4096-byte sectors and file
+// records with an update sequence entry per 512 bytes. Listed and read like
+// any other: every path and size the mount showed, every file's bytes.
+TEST(Ntfs4K, ListedAndReadLikeA1024ByteRecordVolume) {
+    auto device = LoadImage("ntfs4k.img");
+    const CNTFSBootSector boot(ByteSpan(device->Sector(0), kSectorSize));
+    ASSERT_EQ(boot.BytesPerSector(), 4096u);
+    ASSERT_EQ(boot.FileRecordSize(), 4096u);
+    TreePtr tree = BuildTree(*device);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(Utf16ToUtf8(tree->GetVolumeLabel()), "KORVIX 4K");
+    const auto paths = PathsBelow(tree.get());
+    std::ifstream manifest(Fixture("ntfs4k.manifest"));
+    size_t listed = 0;
+    for (std::string line; std::getline(manifest, line); ++listed) {
+        std::istringstream fields(line);
+        std::string path, kind;
+        uint64_t size = 0;
+        std::getline(fields, path, '\t');
+        fields >> kind >> size;
+        SCOPED_TRACE(path);
+        auto it = paths.find(path);
+        ASSERT_NE(it, paths.end());
+        EXPECT_EQ(it->second->GetProperties()->IsDirectory(), kind == "d");
+        if (kind == "d") continue;
+        EXPECT_EQ(it->second->GetProperties()->GetSize(), size);
+        if (it->second->GetProperties()->GetAttributes() & kAttrCompressed) continue;  // expanded by the writer
+        const std::string name = path.substr(path.rfind('/') + 1);
+        EXPECT_EQ(ReadFileData(it->second, *device), ReadWholeFile(Fixture("ntfs4k.src") / name));
+    }
+    EXPECT_EQ(paths.size(), listed);
 }
 
 // Runs keep their VCNs: clusters that no run maps (a lost extension record,
