@@ -32,8 +32,8 @@ void BM_FatTreeBuild(benchmark::State& state) {
     korvix::CDiskDev disk{ImagePath()};
     size_t entries = 0;
     for (auto _ : state) {
-        korvix::CFATDirectoryBuilder builder(nullptr, &disk);
-        korvix::CFileSystemNode* root = builder.BuildFATTree({0, 0, korvix::DefaultFATOpenFlags()});
+        korvix::CFATDirectoryBuilder builder(nullptr, &disk, korvix::DefaultScanSettings());
+        korvix::CFileSystemNode* root = builder.BuildFATTree({0, 0, korvix::DefaultFATOpenFlags(korvix::DefaultScanSettings())});
         if (!root) {
             state.SkipWithError("no FAT volume in the benchmark image");
             return;

@@ -33,7 +33,7 @@ Recovered Recover(IStorageDev& device, const CFileNode* node) {
 
 std::string Source(const std::string& name) { return test::ReadAll((Fixture("ntfs.src") / name).string()); }
 
-const CFileNode* Find(const test::TreePtr& tree, const std::string& path) {
+const CFileNode* Find(const FileSystemTreePtr& tree, const std::string& path) {
     const auto paths = test::PathsBelow(tree.get());
     auto it = paths.find(path);
     return it == paths.end() ? nullptr : it->second;
@@ -43,7 +43,7 @@ const CFileNode* Find(const test::TreePtr& tree, const std::string& path) {
 // 64 KiB, so the rest of the file stays at its offsets.
 TEST(DamagedNtfsRecovery, CompressedUnitThatCannotBeExpandedKeepsItsPlace) {
     auto device = test::LoadImage("ntfs.img");
-    test::TreePtr tree = test::BuildTree(*device);
+    auto tree = test::BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     const CFileNode* node = Find(tree, "Compressed/compressible.txt");
     ASSERT_NE(node, nullptr);
@@ -75,7 +75,7 @@ TEST(DamagedNtfsRecovery, CompressedUnitThatCannotBeExpandedKeepsItsPlace) {
 TEST(DamagedNtfsRecovery, LostExtensionRecordLeavesAHoleInPlace) {
     auto device = test::LoadImage("ntfs-manyext.img");
     {
-        test::TreePtr intact = test::BuildTree(*device);
+        auto intact = test::BuildTree(*device);
         ASSERT_NE(intact, nullptr);
         const CFileNode* node = Find(intact, "scattered.bin");
         ASSERT_NE(node, nullptr);
@@ -83,7 +83,7 @@ TEST(DamagedNtfsRecovery, LostExtensionRecordLeavesAHoleInPlace) {
         ASSERT_EQ(refs.size(), 2u);  // the names, then the $DATA of the later clusters
         std::fill_n(device->Sector(static_cast<uint64_t>(refs.back().sector)), 2 * kSectorSize, 0);
     }
-    test::TreePtr tree = test::BuildTree(*device);
+    auto tree = test::BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     const CFileNode* node = Find(tree, "scattered.bin");
     ASSERT_NE(node, nullptr);
@@ -102,7 +102,7 @@ TEST(DamagedNtfsRecovery, LostExtensionRecordLeavesAHoleInPlace) {
 
 TEST(Ntfs4KRecovery, EveryFileComesBackWhole) {
     auto device = test::LoadImage("ntfs4k.img");
-    test::TreePtr tree = test::BuildTree(*device);
+    auto tree = test::BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     for (const char* path : {"small.txt", "Docs/notes.txt", "Docs/Deep/big.bin", "Compressed/compressible.txt"}) {
         SCOPED_TRACE(path);

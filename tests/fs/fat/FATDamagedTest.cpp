@@ -17,8 +17,8 @@ FATGeometry GeometryOf(MemoryStorageDev& device) {
 }
 
 CFileSystemNode* Build(IStorageDev& device) {
-    CFATDirectoryBuilder builder(nullptr, &device);
-    return builder.BuildFATTree({0, 0, DefaultFATOpenFlags()});
+    CFATDirectoryBuilder builder(nullptr, &device, DefaultScanSettings());
+    return builder.BuildFATTree({0, 0, DefaultFATOpenFlags(DefaultScanSettings())});
 }
 
 void ExpectLiveAndExact(MemoryStorageDev& device, const TreeIndex& index, const std::string& path,
@@ -42,9 +42,9 @@ TEST(FatDamaged, VolumeLeftInUseKeepsItsTable) {
         uint8_t* entry1 = device.Sector(g.fatStart + copy * g.sectorsPerFAT) + 4;
         entry1[3] &= static_cast<uint8_t>(~0x0C);  // 0x0FFFFFFF becomes 0x03FFFFFF
     }
-    TreeHolder tree(Build(device));
-    ASSERT_NE(tree.root, nullptr);
-    const TreeIndex index = IndexTree(tree.root);
+    TreePtr tree(Build(device));
+    ASSERT_NE(tree.get(), nullptr);
+    const TreeIndex index = IndexTree(tree.get());
     for (const char* path : {"Frag/Fragmented video.mov", "Frag/FILLER2.BIN", "Photos/Summer photo.jpg"})
         ExpectLiveAndExact(device, index, path, Fixture("fat32.files") / path);
     EXPECT_GT(index.byPath.at("Frag/Fragmented video.mov")->GetProperties()->GetDataRunList()->Runs().size(), 1u);
@@ -73,12 +73,12 @@ protected:
     }
 
     CFileSystemNode* Scan() {
-        CFATDirectoryBuilder builder(nullptr, device.get());
+        CFATDirectoryBuilder builder(nullptr, device.get(), DefaultScanSettings());
         builder.SetGeometry(geometry, table.get());
         return BuildFATTreeFromScanOnWorker(builder, FoundDirectories(), 0, {});
     }
 
-    void ExpectLiveFiles(CFileNode* root) {
+    void ExpectLiveFiles(const CFileNode* root) {
         ASSERT_NE(root, nullptr);
         const TreeIndex index = IndexTree(root);
         for (const char* name : {"FRAG.BIN", "PLAIN.BIN"})
@@ -92,13 +92,13 @@ protected:
 };
 
 TEST_F(FatDeletedEntryOnLiveFolder, PartitionMode) {
-    TreeHolder tree(Build(*device));
-    ExpectLiveFiles(tree.root);
+    TreePtr tree(Build(*device));
+    ExpectLiveFiles(tree.get());
 }
 
 TEST_F(FatDeletedEntryOnLiveFolder, ScanModeAfterTheDeletedEntry) {
-    TreeHolder tree(Scan());
-    ExpectLiveFiles(tree.root);
+    TreePtr tree(Scan());
+    ExpectLiveFiles(tree.get());
 }
 
 // Without the root's entries, Live's cluster (which lies before Docs') is
@@ -109,8 +109,8 @@ TEST_F(FatDeletedEntryOnLiveFolder, ScanModeRebuiltFolderFirst) {
         uint8_t* entry = device->Sector(geometry.rootStart) + at;
         if (entry[0] == kDeletedMark && (entry[11] & kAttrDirectory)) std::fill_n(entry + 26, 2, 0);
     }
-    TreeHolder tree(Scan());
-    ExpectLiveFiles(tree.root);
+    TreePtr tree(Scan());
+    ExpectLiveFiles(tree.get());
 }
 
 }  // namespace

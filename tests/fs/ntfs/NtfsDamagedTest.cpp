@@ -38,7 +38,7 @@ std::vector<std::string> AllPaths(const CFileNode* top) {
 TEST(NtfsDamaged, ImageCutInsideItsMftListsEachRecordOnce) {
     CDiskDev disk(Fixture("ntfs-mftcut.img").string());
     ASSERT_TRUE(disk.IsOpen());
-    TreePtr tree(BuildNTFSTree({0, 0}, disk, nullptr));
+    FileSystemTreePtr tree(BuildNTFSTree({0, 0}, disk, nullptr));
     ASSERT_NE(tree, nullptr);
 
     std::map<std::string, uint64_t> listed;
@@ -71,8 +71,8 @@ TEST(NtfsDamaged, TotalSectorsZeroStillOpens) {
     auto intact = LoadImage("ntfs.img");
     auto damaged = LoadImage("ntfs.img");
     std::fill_n(damaged->Sector(0) + 0x28, 8, 0);
-    TreePtr want = BuildTree(*intact);
-    TreePtr got = BuildTree(*damaged);
+    auto want = BuildTree(*intact);
+    auto got = BuildTree(*damaged);
     ASSERT_NE(want, nullptr);
     ASSERT_NE(got, nullptr);
     const auto wantPaths = PathsBelow(want.get());
@@ -96,7 +96,7 @@ TEST(Ntfs4K, ListedAndReadLikeA1024ByteRecordVolume) {
     const CNTFSBootSector boot(ByteSpan(device->Sector(0), kSectorSize));
     ASSERT_EQ(boot.BytesPerSector(), 4096u);
     ASSERT_EQ(boot.FileRecordSize(), 4096u);
-    TreePtr tree = BuildTree(*device);
+    auto tree = BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(Utf16ToUtf8(tree->GetVolumeLabel()), "KORVIX 4K");
     const auto paths = PathsBelow(tree.get());
