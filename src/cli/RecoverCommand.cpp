@@ -90,12 +90,17 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["folder"] = job.folder;
         doc["written"] = job.filesWritten;
         doc["failed"] = job.filesFailed;
+        doc["incomplete"] = job.filesIncomplete;
         doc["cancelled"] = cancelled;
         doc["bytes"] = progress.Bytes();
         PrintJson(doc);
     } else {
-        std::cout << "Recovered " << job.filesWritten << " files (" << FormatSize(progress.Bytes()) << ") into "
+        std::cout << "Recovered " << job.filesWritten + job.filesIncomplete << " files (" << FormatSize(progress.Bytes()) << ") into "
                   << job.folder << '\n';
+        if (job.filesIncomplete)
+            std::cout << job.filesIncomplete
+                      << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
+                         "names each file and its zero byte ranges)\n";
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
     // Also with --json: a script that only reads standard output must still

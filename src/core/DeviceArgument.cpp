@@ -47,7 +47,7 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error)
         error = "cannot open " + opened.path + ": " + (code ? std::strerror(code) : "unknown error");
         return {};
     }
-    const uint64_t sectors = opened.disk->GetSectorCount();  // reads fail until the size is known
+    const uint64_t sectors = opened.disk->GetSectorCount();
     if (sectors == 0) {
         error = opened.path + (S_ISREG(st.st_mode) && st.st_size > 0 ? " is smaller than one 512-byte sector"
                                                                        : " is empty");

@@ -38,6 +38,7 @@ std::unique_ptr<CFATFileProperties> MakeFATFileProperties(ByteSpan run) {
         properties->SetModificationTime(LoadU16LE(entry, 24), LoadU16LE(entry, 22));
         properties->SetAccessTime(LoadU16LE(entry, 18), 0);
         properties->SetState(entry[0] == kDeletedMark ? kStateDeleted : 0);
+        properties->SetEntryDeleted(entry[0] == kDeletedMark);
         properties->SetFirstCluster(DirEntryFirstCluster(entry));
         return properties;
     }

@@ -44,9 +44,14 @@ public:
     [[nodiscard]] uint32_t GetParentCluster() const { return m_parentCluster; }
     void SetParentCluster(uint32_t cluster) { m_parentCluster = cluster; }
     void SetRunList(std::unique_ptr<CFATDataRunList> list) { m_runList = std::move(list); }
+    /// Whether the entry itself is marked deleted (0xE5), as opposed to a
+    /// deleted state inherited from the directory it was found in.
+    [[nodiscard]] bool IsEntryDeleted() const { return m_entryDeleted; }
+    void SetEntryDeleted(bool deleted) { m_entryDeleted = deleted; }
 
 private:
     uint32_t m_firstCluster = 0;
+    bool m_entryDeleted = false;
     uint32_t m_parentCluster = kNoCluster;
 };
 
