@@ -6,7 +6,7 @@ namespace korvix::cli {
 CFileNode* BuildVolumeTree(const VolumeRequest& request, std::string& error, bool& cancelled) {
     cancelled = false;
     using Builder = TreeBuildStatus (*)(const VolumeRequest&, CFileNode*&, std::string&);
-    for (Builder builder : {&TryBuildFatTree, &TryBuildNtfsTree}) {
+    for (Builder builder : {&TryBuildFatTree, &TryBuildNtfsTree, &TryBuildExFatTree}) {
         CFileNode* tree = nullptr;
         switch (builder(request, tree, error)) {
             case TreeBuildStatus::NotThisFileSystem: continue;
@@ -15,7 +15,7 @@ CFileNode* BuildVolumeTree(const VolumeRequest& request, std::string& error, boo
             case TreeBuildStatus::Failed: return nullptr;
         }
     }
-    error = "no FAT or NTFS file system at sector " + std::to_string(request.startSector);
+    error = "no FAT, NTFS or exFAT file system at sector " + std::to_string(request.startSector);
     return nullptr;
 }
 

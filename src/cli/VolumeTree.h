@@ -31,8 +31,9 @@ enum class TreeBuildStatus {
 /// caller frees it with FreeTree. On failure null with `error` set.
 [[nodiscard]] CFileNode* BuildVolumeTree(const VolumeRequest& request, std::string& error, bool& cancelled);
 
-// One builder per file system (FatVolumeTree.cpp, NtfsVolumeTree.cpp).
+// One builder per file system (FatVolumeTree.cpp, NtfsVolumeTree.cpp, ExFatVolumeTree.cpp).
 [[nodiscard]] TreeBuildStatus TryBuildFatTree(const VolumeRequest& request, CFileNode*& tree, std::string& error);
 [[nodiscard]] TreeBuildStatus TryBuildNtfsTree(const VolumeRequest& request, CFileNode*& tree, std::string& error);
+[[nodiscard]] TreeBuildStatus TryBuildExFatTree(const VolumeRequest& request, CFileNode*& tree, std::string& error);
 
 }  // namespace korvix::cli

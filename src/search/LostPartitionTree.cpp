@@ -3,6 +3,7 @@
 
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"
+#include "fs/exfat/ExFATTreeBuilder.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
 #include "search/ScanSettings.h"
 
@@ -33,6 +34,7 @@ CFileSystemNode* BuildLostPartitionTree(const LostPartitionRecord& record, IDIRB
             return BuildFATTreeOnWorker(callback, partition, record.device.get(), pump);
         }
         case kFsNtfs: return BuildNTFSTree({0, 0}, *record.device, callback, pump);
+        case kFsExFat: return BuildExFATTree({0, 0, 0}, *record.device, callback, pump);
         default: return nullptr;
     }
 }

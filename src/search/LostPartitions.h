@@ -23,7 +23,7 @@ struct QuickSearchResult {
     bool cancelled = false;
 };
 
-/// Searches `disk` with the FAT and NTFS checkers and the geometry given
+/// Searches `disk` with the FAT, NTFS and exFAT checkers and the geometry given
 /// (heads and sectors per track; 0 when the disk reports none) on a worker
 /// thread while the caller pumps. `callback` sees progress and each found
 /// partition; may be null.
