@@ -34,7 +34,7 @@ ExFATHeap::ExFATHeap(ExFATVolume& volume) : m_volume(volume) {
     // A damaged ClusterCount cannot make the heap larger than the device.
     const uint64_t clusterSize = volume.ClusterSize();
     const uint64_t heapStart = volume.ClusterPosition(2);
-    const uint64_t deviceBytes = volume.deviceSectors * kSectorSize;
+    const uint64_t deviceBytes = volume.deviceSectors > UINT64_MAX / kSectorSize ? UINT64_MAX : volume.deviceSectors * kSectorSize;
     const uint64_t onDevice = clusterSize != 0 && heapStart < deviceBytes ? (deviceBytes - heapStart) / clusterSize : 0;
     m_clusters = static_cast<uint32_t>(std::min<uint64_t>(volume.ClusterCount(), onDevice));
 }
