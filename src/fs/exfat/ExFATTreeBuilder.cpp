@@ -34,8 +34,8 @@ const char* SkipReason(EntrySetResult result) {
     return result == EntrySetResult::BadChecksum ? "its checksum does not match" : "its entries do not fit together";
 }
 
-// The entries of one directory, read one cluster at a time. A set that
-// crosses into the next clusters is copied together into a scratch buffer.
+// The entries of one directory, read in chunks of consecutive clusters. A
+// set that crosses into the next chunk is copied together into a scratch buffer.
 class DirectoryEntries {
 public:
     DirectoryEntries(ExFATVolume& volume, std::vector<uint32_t> clusters)
@@ -43,39 +43,54 @@ public:
           m_clusters(std::move(clusters)),
           m_clusterSize(static_cast<size_t>(volume.ClusterSize())),
           m_perCluster(m_clusterSize / kExFATEntrySize),
-          m_buffer(m_clusterSize) {}
+          m_chunkClusters(std::max<size_t>(1, kChunkBytes / m_clusterSize)) {}
 
     [[nodiscard]] size_t Count() const { return m_clusters.size() * m_perCluster; }
     [[nodiscard]] uint32_t ClusterOf(size_t index) const { return m_clusters[index / m_perCluster]; }
+    [[nodiscard]] size_t EntryInCluster(size_t index) const { return index % m_perCluster; }
 
     /// Entries index .. index + count − 1, cut at the directory's end.
     ByteSpan Get(size_t index, size_t count) {
         count = std::min(count, Count() - index);
         const size_t inCluster = index % m_perCluster;
-        if (inCluster + count <= m_perCluster) {
-            Load(index / m_perCluster);
-            return ByteSpan(m_buffer).subspan(inCluster * kExFATEntrySize, count * kExFATEntrySize);
-        }
+        if (inCluster + count <= m_perCluster)
+            return ByteSpan(Cluster(index / m_perCluster) + inCluster * kExFATEntrySize, count * kExFATEntrySize);
         for (size_t i = 0; i < count;) {
             const size_t at = index + i;
-            Load(at / m_perCluster);
             const size_t n = std::min(count - i, m_perCluster - at % m_perCluster);
-            std::memcpy(m_scratch.data() + i * kExFATEntrySize, m_buffer.data() + (at % m_perCluster) * kExFATEntrySize,
-                        n * kExFATEntrySize);
+            std::memcpy(m_scratch.data() + i * kExFATEntrySize,
+                        Cluster(at / m_perCluster) + (at % m_perCluster) * kExFATEntrySize, n * kExFATEntrySize);
             i += n;
         }
         return ByteSpan(m_scratch.data(), count * kExFATEntrySize);
     }
 
 private:
-    void Load(size_t clusterIndex) {
-        if (clusterIndex == m_loaded) return;
-        m_loaded = clusterIndex;
-        const uint32_t cluster = m_clusters[clusterIndex];
-        if (!ReadExFATBytes(m_volume, m_buffer.data(), m_buffer.size(), m_volume.ClusterPosition(cluster))) {
-            // An unreadable cluster holds no entries; the rest are still read.
-            LogWarningA("exFAT: directory cluster %u unreadable", cluster);
-            std::fill(m_buffer.begin(), m_buffer.end(), 0);
+    static constexpr size_t kChunkBytes = 64 * 1024;
+
+    // The bytes of cluster `index` of the directory, reading its chunk when needed.
+    const uint8_t* Cluster(size_t index) {
+        if (index < m_chunkFirst || index >= m_chunkFirst + m_chunkCount) Load(index);
+        return m_buffer.data() + (index - m_chunkFirst) * m_clusterSize;
+    }
+
+    void Load(size_t index) {
+        size_t count = 1;
+        while (count < m_chunkClusters && index + count < m_clusters.size() &&
+               m_clusters[index + count] == m_clusters[index] + count)
+            ++count;
+        m_buffer.resize(count * m_clusterSize);
+        m_chunkFirst = index;
+        m_chunkCount = count;
+        const uint32_t cluster = m_clusters[index];
+        if (ReadExFATBytes(m_volume, m_buffer.data(), m_buffer.size(), m_volume.ClusterPosition(cluster))) return;
+        // One unreadable cluster costs only its own entries.
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* bytes = m_buffer.data() + i * m_clusterSize;
+            if (!ReadExFATBytes(m_volume, bytes, m_clusterSize, m_volume.ClusterPosition(cluster + static_cast<uint32_t>(i)))) {
+                LogWarningA("exFAT: directory cluster %u unreadable", cluster + static_cast<uint32_t>(i));
+                std::fill(bytes, bytes + m_clusterSize, 0);
+            }
         }
     }
 
@@ -83,8 +98,10 @@ private:
     std::vector<uint32_t> m_clusters;
     size_t m_clusterSize;
     size_t m_perCluster;
+    size_t m_chunkClusters;
     std::vector<uint8_t> m_buffer;
-    size_t m_loaded = SIZE_MAX;
+    size_t m_chunkFirst = 0;
+    size_t m_chunkCount = 0;
     std::array<uint8_t, kMaxSetEntries * kExFATEntrySize> m_scratch{};
 };
 
@@ -219,7 +236,7 @@ bool CExFATTreeBuilder::ReadDirectory(const PendingDirectory& directory) {
             // Remnants of deleted sets are common; a live set that does not
             // hold together is damage.
             LogA(type == kExFATFileEntry ? 3 : 1, "exFAT: %s entry set at cluster %u, entry %zu skipped: %s",
-                 type == kExFATFileEntry ? "live" : "deleted", entries.ClusterOf(i), i % (m_volume.ClusterSize() / kExFATEntrySize),
+                 type == kExFATFileEntry ? "live" : "deleted", entries.ClusterOf(i), entries.EntryInCluster(i),
                  SkipReason(result));
             ++i;
             continue;
