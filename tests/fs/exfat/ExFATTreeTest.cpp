@@ -301,6 +301,42 @@ TEST_F(ExFATDamage, TailPastValidDataLengthRecoversAsZeros) {
     EXPECT_EQ(Recover(dev, node), expected);
 }
 
+// exfat-fuse clears a deleted file's FAT chain; other systems leave it. With
+// the chain left in place it is followed, even where the bitmap would lead
+// elsewhere: here the live file in the gaps is deleted as well, so its
+// clusters are free and the bitmap alone would take them.
+TEST_F(ExFATDamage, DeletedFileFollowsItsChainWhileItIsThere) {
+    const std::vector<uint8_t> expected = ReadWholeFile(test::Fixture("exfat-tree.src") / "frag-deleted.bin");
+    std::vector<DataRun> fileRuns;
+    std::vector<DataRun> gapRuns;
+    {
+        Tree tree = Build(dev);
+        ASSERT_TRUE(tree);
+        const auto paths = PathsBelow(tree.get());
+        fileRuns = Find(paths, "frag-deleted.bin", true)->GetProperties()->GetDataRunList()->Runs();
+        gapRuns = Find(paths, "gaps.bin", false)->GetProperties()->GetDataRunList()->Runs();
+        ASSERT_GT(fileRuns.size(), 1u);
+    }
+    // The allocation bitmap: the root's 0x81 entry.
+    uint64_t entry = ClusterOffset(RootCluster());
+    while (*At(entry) != 0x81) entry += kExFATEntrySize;
+    const uint64_t bitmap = ClusterOffset(LoadU32LE(ByteSpan(At(entry), 32), 20));
+    for (const DataRun& run : gapRuns)
+        for (uint64_t i = 0; i < run.count; ++i) *At(bitmap + (run.start + i) / 8) &= static_cast<uint8_t>(~(1u << ((run.start + i) % 8)));
+    auto frag = [&] {
+        Tree tree = Build(dev);
+        return Recover(dev, Find(PathsBelow(tree.get()), "frag-deleted.bin", true));
+    };
+    EXPECT_NE(frag(), expected);  // the bitmap alone now takes the gaps
+
+    std::vector<uint32_t> clusters;
+    for (const DataRun& run : fileRuns)
+        for (uint64_t i = 0; i < run.count; ++i) clusters.push_back(static_cast<uint32_t>(run.start + i + 2));
+    for (size_t i = 0; i + 1 < clusters.size(); ++i) SetFat(clusters[i], clusters[i + 1]);
+    SetFat(clusters.back(), 0xFFFFFFFF);
+    EXPECT_EQ(frag(), expected);
+}
+
 TEST_F(ExFATDamage, RootChainThatLoopsIsNotAVolume) {
     SetFat(RootCluster(), RootCluster());
     EXPECT_FALSE(Build(dev));
