@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <system_error>
 
 #include "diag/Log.h"
 #include "fs/exfat/ExFATFileProperties.h"
@@ -113,7 +112,7 @@ CExFATTreeBuilder::CExFATTreeBuilder(IDIRBuildCallback* callback, IStorageDev& d
 CExFATTreeBuilder::~CExFATTreeBuilder() = default;
 
 bool CExFATTreeBuilder::Report(int answer) {
-    if (answer == -1) m_cancelled = true;
+    if (answer == kCallbackCancel) m_cancelled = true;
     return !m_cancelled;
 }
 
@@ -279,17 +278,13 @@ void CExFATTreeBuilder::AddEntry(const PendingDirectory& parent, const ExFATEntr
 CFileSystemNode* BuildExFATTree(const ExFATPartition& partition, IStorageDev& device, IDIRBuildCallback* callback,
                                 const MessagePump& pump) {
     CFileSystemNode* root = nullptr;
-    try {
-        RunJobWithPump(
-            [&] {
-                CExFATTreeBuilder builder(callback, device);
-                root = builder.Build(partition);
-            },
-            pump);
-    } catch (const std::system_error& error) {
-        LogErrorA("Cannot start the exFAT build thread: %s", error.what());
-        return nullptr;
-    }
+    const bool ran = RunJobWithPump(
+        [&] {
+            CExFATTreeBuilder builder(callback, device);
+            root = builder.Build(partition);
+        },
+        pump);
+    if (!ran) LogErrorA("Cannot start the exFAT build thread");
     return root;
 }
 

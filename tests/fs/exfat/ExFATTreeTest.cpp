@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "fs/exfat/ExFATFileProperties.h"
-#include "fs/tree/TreeOps.h"
+#include "fs/tree/TreePtr.h"
 #include "platform/Utf.h"
 #include "recover/RecoveryWriter.h"
 #include "support/Fixtures.h"
@@ -30,10 +30,7 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-struct TreeDeleter {
-    void operator()(CFileNode* node) const { FreeTree(node); }
-};
-using Tree = std::unique_ptr<CFileSystemNode, TreeDeleter>;
+using Tree = FileSystemTreePtr;
 
 Tree Build(IStorageDev& device, IDIRBuildCallback* callback = nullptr) {
     return Tree(BuildExFATTree({0, 0, 0}, device, callback));
