@@ -1,10 +1,12 @@
 #!/bin/bash
-# exfat_cli_test.sh KORVIX FIXTURE_DIR: korvix files and korvix recover on the
-# populated exFAT volumes, by image and through a disk's partition table
-# (--volume), a start sector (--at) and the quick search (--lost).
+# exfat_cli_test.sh KORVIX FIXTURE_DIR MAKE_DYNAMIC_MEMBERS: korvix files and
+# korvix recover on the populated exFAT volumes, by image and through a disk's
+# partition table (--volume), a start sector (--at), the quick search (--lost)
+# and a dynamic disk's simple volume (--dynamic).
 set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
+make_members=${3:?}
 . "$(dirname "$0")/../../support/check.sh"
 
 work=$(mktemp -d /tmp/korvix-exfat-test.XXXXXX)
@@ -83,5 +85,16 @@ mkdir -p "$work/lost"
 check "disk --lost 1 recover status" 0 "$?"
 cmp -s "$work/lost/1 exFAT/frag-deleted.bin" "$fixtures/exfat-tree.src/frag-deleted.bin"
 check "disk --lost 1 deleted fragmented file byte-exact" 0 "$?"
+
+# The same volume as the simple volume of a dynamic disk.
+"$make_members" simple "$fixtures/exfat-tree-4k.img" "$work/dyn-exfat-0.img"
+out=$("$korvix" files "$work/dyn-exfat-0.img" --dynamic 1); status=$?
+check "--dynamic 1 status" 0 "$status"
+check "--dynamic 1 nested file" 1 "$(grep -c ' Docs/Reports/2026/Q1/summary.txt$' <<<"$out")"
+mkdir -p "$work/dyn"
+"$korvix" recover "$work/dyn-exfat-0.img" --dynamic 1 --quiet --to "$work/dyn" --mask 'big.bin' >/dev/null
+check "--dynamic 1 recover status" 0 "$?"
+cmp -s "$work/dyn/1 exFAT/big.bin" "$fixtures/exfat-tree-4k.files/big.bin"
+check "--dynamic 1 large file byte-exact" 0 "$?"
 
 check_summary
