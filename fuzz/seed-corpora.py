@@ -65,6 +65,14 @@ if ntfs:
         save("fuzz_ntfs_index", f"ntfs-{i}", ntfs[at:at + 4096])
 
 save("fuzz_exfat_mount", "exfat", read("exfat.img", 0, 64 << 10))
+tree = read("exfat-tree-512.img", 0, 4 << 20)
+if tree:
+    # Mode 1 (set checksums put right), 512-byte clusters, an empty FAT, then
+    # the populated root directory from its fourth entry (the harness writes
+    # its own bitmap and up-case entries) and the clusters behind it.
+    heap, root = struct.unpack_from("<I", tree, 0x58)[0], struct.unpack_from("<I", tree, 0x60)[0]
+    at = (heap + root - 2) * 512 + 3 * 32
+    save("fuzz_exfat_tree", "exfat-tree", bytes([1, 0]) + bytes(512) + tree[at:at + (16 << 10)])
 small = read("lost-small.img", 0, 256 << 10)
 if small:
     save("fuzz_quick_search", "lost-small", bytes([255, 63]) + small)

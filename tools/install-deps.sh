@@ -6,7 +6,7 @@ set -eu
 PACKAGES="cmake ninja-build ccache g++ clang libclang-rt-14-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
 zlib1g-dev \
-dosfstools mtools ntfs-3g fuse3 exfatprogs fdisk gdisk util-linux mount python3"
+dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse tzdata fdisk gdisk util-linux mount python3"
 
 missing=""
 for p in $PACKAGES; do

@@ -6,11 +6,11 @@ namespace korvix::core {
 VolumeTreeResult BuildVolumeTree(const VolumeRequest& request) {
     VolumeTreeResult result;
     using Builder = TreeBuildStatus (*)(const VolumeRequest&, FileSystemTreePtr&, std::string&);
-    for (Builder builder : {&TryBuildFatTree, &TryBuildNtfsTree}) {
+    for (Builder builder : {&TryBuildFatTree, &TryBuildNtfsTree, &TryBuildExFatTree}) {
         result.status = builder(request, result.tree, result.error);
         if (result.status != TreeBuildStatus::NotThisFileSystem) return result;
     }
-    result.error = "no FAT or NTFS file system at sector " + std::to_string(request.startSector);
+    result.error = "no FAT, NTFS or exFAT file system at sector " + std::to_string(request.startSector);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the directory tree of the volume at a given place on a disk, trying
-// each file system the engine reads: FAT, then NTFS.
+// each file system the engine reads: FAT, then NTFS, then exFAT.
 #pragma once
 
 #include <string>
@@ -39,10 +39,12 @@ struct VolumeTreeResult {
 /// reader knows the volume, with `error` naming the sector).
 [[nodiscard]] VolumeTreeResult BuildVolumeTree(const VolumeRequest& request);
 
-// One builder per file system (FatVolumeTree.cpp, NtfsVolumeTree.cpp).
+// One builder per file system (FatVolumeTree.cpp, NtfsVolumeTree.cpp, ExFatVolumeTree.cpp).
 [[nodiscard]] TreeBuildStatus TryBuildFatTree(const VolumeRequest& request, FileSystemTreePtr& tree,
                                               std::string& error);
 [[nodiscard]] TreeBuildStatus TryBuildNtfsTree(const VolumeRequest& request, FileSystemTreePtr& tree,
                                                std::string& error);
+[[nodiscard]] TreeBuildStatus TryBuildExFatTree(const VolumeRequest& request, FileSystemTreePtr& tree,
+                                                std::string& error);
 
 }  // namespace korvix::core

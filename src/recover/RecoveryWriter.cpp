@@ -76,6 +76,9 @@ public:
 
     int PlainCopy(IDataRunList& runs, uint64_t toWrite) {
         const uint64_t spc = m_context.sectorsPerCluster;
+        // Bytes past the valid data length were never written: zeros.
+        const uint64_t valid = runs.GetValidDataLength();
+        uint64_t position = 0;
         for (const DataRun* run = runs.GetFirstRun(); run && toWrite > 0; run = runs.GetNextRun()) {
             if (run->count > UINT64_MAX / spc) return kRecoverFailed;
             const uint64_t sectors = run->count * spc;
@@ -85,6 +88,11 @@ public:
                 ReadRun(run->start, offset, pieceSectors);
                 const size_t bytes = static_cast<size_t>(std::min<uint64_t>(pieceSectors * kSectorSize, toWrite));
                 NoteUnread(bytes);
+                if (position + bytes > valid) {
+                    const size_t keep = position < valid ? static_cast<size_t>(valid - position) : 0;
+                    std::memset(m_buffer.get() + keep, 0, bytes - keep);
+                }
+                position += bytes;
                 if (const int result = EmitInPieces(m_buffer.get(), bytes)) return result;
                 toWrite -= bytes;
                 offset += pieceSectors;

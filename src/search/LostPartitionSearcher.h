@@ -14,6 +14,7 @@
 #include "platform/WorkerJob.h"
 #include "search/IPartitionSearchAlgorithm.h"
 #include "search/IPartitionSearchCallback.h"
+#include "search/PartitionExFATSearchController.h"
 #include "search/PartitionFATSearchController.h"
 #include "search/PartitionNTFSSearchController.h"
 
@@ -43,6 +44,7 @@ public:
     /// The checkers the searcher carries for its caller to add.
     [[nodiscard]] CPartitionFATSearchController& GetFATChecker() { return m_fatChecker; }
     [[nodiscard]] CPartitionNTFSSearchController& GetNTFSChecker() { return m_ntfsChecker; }
+    [[nodiscard]] CPartitionExFATSearchController& GetExFATChecker() { return m_exfatChecker; }
 
     [[nodiscard]] bool IsDone() const { return m_done.load(); }
     /// Sectors offered to the checkers (failed reads included).
@@ -63,6 +65,7 @@ private:
     std::atomic<bool> m_done{false};
     CPartitionFATSearchController m_fatChecker;
     CPartitionNTFSSearchController m_ntfsChecker;
+    CPartitionExFATSearchController m_exfatChecker;
 };
 
 }  // namespace korvix

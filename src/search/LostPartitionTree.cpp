@@ -3,6 +3,7 @@
 
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"
+#include "fs/exfat/ExFATTreeBuilder.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
 #include "settings/ScanSettings.h"
 
@@ -32,6 +33,7 @@ CFileSystemNode* BuildLostPartitionTree(const LostPartitionRecord& record, const
             return BuildFATTreeOnWorker(callback, partition, record.device.get(), settings, pump);
         }
         case kFsNtfs: return BuildNTFSTree({0, 0}, *record.device, callback, pump);
+        case kFsExFat: return BuildExFATTree({0, 0, 0}, *record.device, callback, pump);
         default: return nullptr;
     }
 }

@@ -62,6 +62,7 @@ QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sec
     searcher.SetDevice(&disk);
     searcher.AddChecker(&searcher.GetFATChecker());
     searcher.AddChecker(&searcher.GetNTFSChecker());
+    searcher.AddChecker(&searcher.GetExFATChecker());
     searcher.SetupAlgorithms(heads, sectorsPerTrack);
     CollectingCallback collector(callback);
     QuickSearchResult result;

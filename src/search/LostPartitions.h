@@ -24,7 +24,7 @@ struct QuickSearchResult {
     bool failed = false;  ///< the search could not run (no worker thread)
 };
 
-/// Searches `disk` with the FAT and NTFS checkers and the geometry given
+/// Searches `disk` with the FAT, NTFS and exFAT checkers and the geometry given
 /// (heads and sectors per track; 0 when the disk reports none) on a worker
 /// thread while the caller pumps. `callback` sees progress and each found
 /// partition; may be null.

@@ -31,7 +31,7 @@ std::unique_ptr<OpenedVolume> Open(const std::string& image, VolumeSource source
 }
 
 TEST(CoreVolumeTree, EachFileSystemFindsItsBuilder) {
-    for (const char* image : {"fat12.img", "fat32.img", "ntfs.img"}) {
+    for (const char* image : {"fat12.img", "fat32.img", "ntfs.img", "exfat-tree-4k.img"}) {
         std::string error;
         auto opened = Open(image, {VolumeSource::Kind::At, 0}, error);
         ASSERT_NE(opened, nullptr) << image << ": " << error;
@@ -48,7 +48,7 @@ TEST(CoreVolumeTree, SaysWhyThereIsNoTree) {
         std::string error;
     };
     const Case cases[] = {
-        {"no file system there", {VolumeSource::Kind::At, 1}, false, "no FAT or NTFS file system at sector 1"},
+        {"no file system there", {VolumeSource::Kind::At, 1}, false, "no FAT, NTFS or exFAT file system at sector 1"},
         {"past the end", {VolumeSource::Kind::At, 1u << 30}, false, "is past the end of"},
         {"no such partition", {VolumeSource::Kind::Volume, 7}, false, "no partition 7: 'korvix partitions' lists 1"},
         {"partition 0", {VolumeSource::Kind::Volume, 0}, false, "no partition 0"},

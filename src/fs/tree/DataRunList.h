@@ -28,6 +28,9 @@ public:
     /// For resident data, the byte offset of the value inside the sector of
     /// the single run; 0 here.
     [[nodiscard]] virtual uint32_t GetResidentData() const { return 0; }
+    /// Bytes from the file's start that hold written data; what lies past
+    /// them reads as zeros whatever the clusters hold. All of it here.
+    [[nodiscard]] virtual uint64_t GetValidDataLength() const { return UINT64_MAX; }
 
     void AddRun(int64_t start, uint64_t count) { m_runs.push_back({start, count}); }
     /// Resets the cursor; the first run or null.
