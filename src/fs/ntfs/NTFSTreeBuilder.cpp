@@ -105,12 +105,13 @@ bool ReadAllRecords(IStorageDev& device, uint64_t P, uint32_t S, NTFSBuildState&
 
 }  // namespace
 
-void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t R, uint64_t firstSectorIndex, uint32_t S, uint64_t P,
-                        std::span<const uint64_t> sectorNumbers, IStorageDev& device, NTFSBuildState& state) {
-    if (R == 0) return;
+void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t sectorsPerRecord, uint64_t firstSectorIndex,
+                        uint32_t sectorsPerCluster, uint64_t volumeStart, std::span<const uint64_t> sectorNumbers,
+                        IStorageDev& device, NTFSBuildState& state) {
+    if (sectorsPerRecord == 0) return;
     const uint64_t count = std::min<uint64_t>(sectors.size() / kSectorSize, sectorNumbers.size());
-    for (uint64_t f = 0; f < count; f += R) {
-        const uint64_t n = std::min<uint64_t>(R, count - f);
+    for (uint64_t f = 0; f < count; f += sectorsPerRecord) {
+        const uint64_t n = std::min<uint64_t>(sectorsPerRecord, count - f);
         auto record = sectors.subspan(f * kSectorSize, n * kSectorSize);
         const auto sector = static_cast<int64_t>(sectorNumbers[f]);
         CNTFSRecordSet set(record, sector, &device, {});
@@ -121,17 +122,17 @@ void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t R, uint64_t firstSe
         auto info = std::make_unique<CCommonFileRecordInfo>();
         info->isDirectory = header.IsDirectory();
         info->recordSector = sectorNumbers[f];
-        info->recordNumber = static_cast<int64_t>((firstSectorIndex + f) / R);
-        set.SetExtensions(CollectExtensionRecordsAfterFixups(set.BaseRecord(), sector, state.mft.Location(P, S), device));
+        info->recordNumber = static_cast<int64_t>((firstSectorIndex + f) / sectorsPerRecord);
+        set.SetExtensions(CollectExtensionRecordsAfterFixups(set.BaseRecord(), sector, state.mft.Location(volumeStart, sectorsPerCluster), device));
         int64_t parent = -1;
-        info->properties = MakeNTFSFileProperties(sector, set, S, &parent);
+        info->properties = MakeNTFSFileProperties(sector, set, sectorsPerCluster, &parent);
         if (info->properties) info->parent = parent;
         state.infos.push_back(std::move(info));
     }
 }
 
-bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInfo& mft, uint64_t P, uint32_t S,
-                  IDIRBuildCallback* callback) {
+bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInfo& mft, uint64_t volumeStart,
+                  uint32_t sectorsPerCluster, IDIRBuildCallback* callback) {
     std::deque<CFileNode*> queue;
     CFileNode* current = container;
     int64_t number = kRootRecordNumber;
@@ -152,7 +153,7 @@ bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInf
         if (queue.empty()) return true;
         current = queue.front();
         queue.pop_front();
-        number = NodeRecordNumber(*InfoOf(current), mft, P, S);
+        number = NodeRecordNumber(*InfoOf(current), mft, volumeStart, sectorsPerCluster);
         if (number < 0) number = INT64_MIN;  // matches no parent
     }
 }
