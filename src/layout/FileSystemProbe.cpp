@@ -50,7 +50,7 @@ bool ProbeFat(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
 bool ProbeExFat(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
     CVolumeDev window(&device, start);
     ExFATVolume volume;
-    if (!MountExFAT(volume, window)) return false;
+    if (!MountExFAT(volume, window, ExFATMountDepth::Recognise)) return false;
     out.fileSystem = kFsExFat;
     out.sectorCount = volume.VolumeLength();
     out.label = CutLabel(volume.label);

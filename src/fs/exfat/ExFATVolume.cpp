@@ -92,7 +92,7 @@ bool LookAtEntry(ExFATVolume& v, ByteSpan e) {
         // claims: only they are ever looked at.
         const uint64_t bytes = std::min<uint64_t>(length, (uint64_t{v.ClusterCount()} + 7) / 8);
         v.bitmap.clear();
-        if (!ReadTable(v, first, bytes, v.bitmap)) return false;
+        if (v.tablesRead && !ReadTable(v, first, bytes, v.bitmap)) return false;
         v.bitmapFirstCluster = first;
         v.bitmapBits = bits;
     } else if (type == 0x82) {  // Up-case Table: the first one counts
@@ -100,7 +100,7 @@ bool LookAtEntry(ExFATVolume& v, ByteSpan e) {
         const uint32_t first = LoadU32LE(e, 20);
         const uint64_t length = LoadU64LE(e, 24);
         if (!v.IsHeapCluster(first) || length == 0 || length > kMaxUpcaseBytes || length % 2 != 0) return false;
-        if (!ReadTable(v, first, length, v.upcase)) return false;
+        if (v.tablesRead && !ReadTable(v, first, length, v.upcase)) return false;
         v.upcaseChars = static_cast<uint32_t>(length / 2);
     } else if (type == 0x83) {  // Volume Label
         if (e[1] > 15) return false;
@@ -187,9 +187,10 @@ uint32_t ExFATBootChecksum(ByteSpan region, uint64_t sectorSize) {
     return sum;
 }
 
-bool MountExFAT(ExFATVolume& volume, IStorageDev& device) {
+bool MountExFAT(ExFATVolume& volume, IStorageDev& device, ExFATMountDepth depth) {
     UnmountExFAT(volume);
     volume.device = &device;
+    volume.tablesRead = depth == ExFATMountDepth::Full;
     volume.deviceSectors = device.GetSectorCount();
     if (Mount(volume)) return true;
     UnmountExFAT(volume);

@@ -42,6 +42,7 @@ struct ExFATVolume {
     std::u16string label;  ///< at most 15 UTF-16 characters
 
     std::vector<uint8_t> clusterBuffer;  ///< one cluster
+    bool tablesRead = true;              ///< false after a Recognise mount: bitmap and upcase stay empty
 
     // Boot sector fields, valid after a successful mount.
     [[nodiscard]] uint64_t VolumeLength() const { return LoadU64LE(bootSector, 0x48); }
@@ -61,10 +62,19 @@ struct ExFATVolume {
     [[nodiscard]] bool IsHeapCluster(uint32_t cluster) const;
 };
 
+/// How much a mount loads.
+enum class ExFATMountDepth {
+    Full,       ///< the allocation bitmap and the up-case table are read
+    Recognise,  ///< their entries are checked but their bytes not read: probing
+                ///< a listed partition must not cost a read of a bitmap that a
+                ///< crafted boot sector can make gigabytes long
+};
+
 /// Recognises an exFAT volume whose boot sector is sector 0 of `device`. On
 /// success the boot sector copy and the label are filled in and the caller
 /// calls UnmountExFAT when done; on failure nothing stays allocated.
-[[nodiscard]] bool MountExFAT(ExFATVolume& volume, IStorageDev& device);
+[[nodiscard]] bool MountExFAT(ExFATVolume& volume, IStorageDev& device,
+                              ExFATMountDepth depth = ExFATMountDepth::Full);
 
 /// Releases everything the mount loaded and forgets the device.
 void UnmountExFAT(ExFATVolume& volume);

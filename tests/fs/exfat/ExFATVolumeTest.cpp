@@ -308,5 +308,22 @@ TEST(ExFAT, ReadBytesAtAnyPosition) {
     EXPECT_EQ(NextExFATCluster(v, 7680), kExFATEndOfChain);  // past the device: end of chain
 }
 
+TEST(ExFAT, RecognisingReadsNeitherBitmapNorUpcaseTable) {
+    // A crafted boot sector claims 2^32 clusters and the bitmap entry the
+    // half gigabyte that they need: a probe must not read it.
+    ExFatImage img;
+    Put64(img.Boot() + 0x48, uint64_t{1} << 40);
+    Put32(img.Boot() + 0x5C, 0xFFFFFFF0u);
+    Put64(img.RootEntry(1) + 24, uint64_t{0xFFFFFFF0u} / 8 + 1);
+    img.Resum();
+    img.dev.Reads().clear();
+    ASSERT_TRUE(MountExFAT(img.volume, img.dev, ExFATMountDepth::Recognise));
+    EXPECT_EQ(img.volume.label, u"KorvixExFAT");
+    uint64_t sectors = 0;
+    for (const auto& read : img.dev.Reads()) sectors += read.count;
+    EXPECT_LT(sectors, 64u);
+    EXPECT_TRUE(img.volume.bitmap.empty() && img.volume.upcase.empty());
+}
+
 }  // namespace
 }  // namespace korvix
