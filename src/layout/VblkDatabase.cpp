@@ -104,27 +104,41 @@ bool ParseDisk(VblkFieldReader& f, uint8_t type, VblkDatabase& db) {
     return true;
 }
 
+// Links volumes to components, components to partitions and partitions to
+// disks by object id. Lookups go through maps built once, so a database of
+// thousands of records links in linear time. Lists end up in descending
+// index order, the order in which the records were always linked.
 void Link(VblkDatabase& db) {
     db.volumeComponents.assign(db.volumes.size(), {});
     db.componentPartitions.assign(db.components.size(), {});
     db.partitionDisk.assign(db.partitions.size(), std::nullopt);
+    std::unordered_map<uint64_t, std::vector<size_t>> componentsOfVolume;
+    for (size_t c = 0; c < db.components.size(); ++c) componentsOfVolume[db.components[c].parentVolumeId].push_back(c);
+    std::unordered_map<uint64_t, std::vector<size_t>> partitionsOfComponent;
+    for (size_t p = 0; p < db.partitions.size(); ++p)
+        partitionsOfComponent[db.partitions[p].parentComponentId].push_back(p);
+    std::unordered_map<uint64_t, size_t> diskById;  // the first disk of an id wins
+    for (size_t d = 0; d < db.disks.size(); ++d) diskById.emplace(db.disks[d].objectId, d);
+
     std::vector<bool> linked(db.components.size(), false);
     for (size_t v = 0; v < db.volumes.size(); ++v) {
-        for (size_t c = 0; c < db.components.size(); ++c) {
-            if (db.components[c].parentVolumeId != db.volumes[v].objectId) continue;
-            db.volumeComponents[v].insert(db.volumeComponents[v].begin(), c);
+        const auto components = componentsOfVolume.find(db.volumes[v].objectId);
+        if (components == componentsOfVolume.end()) continue;
+        for (size_t c : components->second) {
+            db.volumeComponents[v].push_back(c);
             if (linked[c]) continue;  // a component that two volumes claim keeps one chain
             linked[c] = true;
-            for (size_t p = 0; p < db.partitions.size(); ++p) {
-                if (db.partitions[p].parentComponentId != db.components[c].objectId) continue;
-                db.componentPartitions[c].insert(db.componentPartitions[c].begin(), p);
-                const auto disk = std::find_if(db.disks.begin(), db.disks.end(), [&](const VblkDisk& d) {
-                    return d.objectId == db.partitions[p].diskObjectId;
-                });
-                if (disk != db.disks.end()) db.partitionDisk[p] = static_cast<size_t>(disk - db.disks.begin());
+            const auto partitions = partitionsOfComponent.find(db.components[c].objectId);
+            if (partitions == partitionsOfComponent.end()) continue;
+            for (size_t p : partitions->second) {
+                db.componentPartitions[c].push_back(p);
+                const auto disk = diskById.find(db.partitions[p].diskObjectId);
+                if (disk != diskById.end()) db.partitionDisk[p] = disk->second;
             }
         }
     }
+    for (auto& list : db.volumeComponents) std::reverse(list.begin(), list.end());
+    for (auto& list : db.componentPartitions) std::reverse(list.begin(), list.end());
 }
 
 }  // namespace
