@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "diag/Log.h"
 #include "fs/fat/FATDirEntry.h"
@@ -76,22 +77,29 @@ int CompareDuplicateDirectories(const CFATFileProperties& existing, const CFATFi
 
 void PruneFATTree(CFileNode* root) {
     if (!root) return;
+    // Nodes are unlinked through their known predecessor: a folder of many
+    // deleted entries is pruned in linear time.
     std::deque<CFileNode*> queue{root};
     while (!queue.empty()) {
         CFileNode* directory = queue.front();
         queue.pop_front();
-        CFileNode* previous = nullptr;
-        for (CFileNode* child = directory->GetFirstChild(); child;) {
-            CFileNode* following = child->GetNextSibling();
+        CFileNode* listPrevious = nullptr;    // the node before `child` in the list
+        CFileNode* previous = nullptr;        // the last kept child with properties
+        CFileNode* beforePrevious = nullptr;  // the node before `previous` in the list
+        const auto destroy = [&](CFileNode* before, CFileNode* node) {
+            (void)directory->RemoveChildAfter(before, node);
+            DestroyNode(node);
+        };
+        for (CFileNode* child = directory->GetFirstChild(), *following = nullptr; child; child = following) {
+            following = child->GetNextSibling();
             const IFileProperties* props = child->GetProperties();
             if (!props) {
-                child = following;
+                listPrevious = child;
                 continue;
             }
             if (props->IsDirectory()) {
                 if ((props->GetState() & kStateDeleted) && !child->GetFirstChild()) {
-                    DestroyNode(child);
-                    child = following;
+                    destroy(listPrevious, child);
                     continue;
                 }
                 queue.push_back(child);
@@ -102,11 +110,21 @@ void PruneFATTree(CFileNode* root) {
                 IDataRunList* theirs = before->GetDataRunList();
                 if (mine && theirs && !mine->Runs().empty() && !theirs->Runs().empty() &&
                     mine->Runs().front().start == theirs->Runs().front().start &&
-                    std::u16string_view(props->GetName()) == std::u16string_view(before->GetName()))
-                    DestroyNode(previous);
+                    std::u16string_view(props->GetName()) == std::u16string_view(before->GetName())) {
+                    // A folder waiting in the queue must not be freed under it;
+                    // it was queued last, or just before `child`.
+                    for (size_t back = 1; back <= 2 && back <= queue.size(); ++back) {
+                        if (queue[queue.size() - back] != previous) continue;
+                        queue.erase(queue.end() - static_cast<std::ptrdiff_t>(back));
+                        break;
+                    }
+                    destroy(beforePrevious, previous);
+                    if (listPrevious == previous) listPrevious = beforePrevious;
+                }
             }
+            beforePrevious = listPrevious;
             previous = child;
-            child = following;
+            listPrevious = child;
         }
     }
 }
@@ -408,11 +426,25 @@ void CFATDirectoryBuilder::BuildBreadthFirst() {
 void CFATDirectoryBuilder::DestroyAll() {
     // Nodes still outside the tree (rebuilt directories not linked yet) are
     // freed through the topmost node of their detached subtree.
+    // Each walk up stops at a node whose top is known, so a deep chain of
+    // rebuilt folders costs linear time, not depth times count.
+    std::unordered_map<CFileNode*, CFileNode*> topOf;
     std::vector<CFileNode*> detached;
+    std::vector<CFileNode*> path;
     for (const auto& [cluster, node] : m_directories) {
+        path.clear();
         CFileNode* top = node;
-        while (top->GetParent()) top = top->GetParent();
-        if (top != m_root && std::find(detached.begin(), detached.end(), top) == detached.end()) detached.push_back(top);
+        while (!topOf.count(top) && top->GetParent()) {
+            path.push_back(top);
+            top = top->GetParent();
+        }
+        if (const auto known = topOf.find(top); known != topOf.end()) {
+            top = known->second;
+        } else {
+            topOf.emplace(top, top);
+            if (top != m_root) detached.push_back(top);
+        }
+        for (CFileNode* on : path) topOf.emplace(on, top);
     }
     for (CFileNode* top : detached) DestroyNode(top);
     if (m_root) DestroyNode(m_root);

@@ -54,6 +54,13 @@ int CFileNode::RemoveChild(CFileNode* child) {
         node = node->m_nextSibling;
     }
     if (!node) return 0;
+    return RemoveChildAfter(previous, child);
+}
+
+int CFileNode::RemoveChildAfter(CFileNode* previous, CFileNode* child) {
+    if (!child || child->m_parent != this) return 0;
+    if (previous ? (previous->m_parent != this || previous->m_nextSibling != child) : m_firstChild != child)
+        return 0;
     if (previous)
         previous->m_nextSibling = child->m_nextSibling;
     else

@@ -36,7 +36,11 @@ public:
     /// Links `child` in front of the first child.
     void PrependChild(CFileNode* child);
     /// Unlinks `child`; 0 (nothing changed) when it is not a child of this node.
+    /// Walks the siblings before it.
     int RemoveChild(CFileNode* child);
+    /// Unlinks `child` in constant time, given the sibling right before it
+    /// (null for the first child); 0 (nothing changed) when that is not so.
+    int RemoveChildAfter(CFileNode* previous, CFileNode* child);
 
     [[nodiscard]] CFileNode* GetParent() const { return m_parent; }
     [[nodiscard]] CFileNode* GetFirstChild() const { return m_firstChild; }

@@ -57,6 +57,20 @@ TEST(FileNode, RemoveChild) {
     EXPECT_EQ(Children(parent), (std::vector<CFileNode*>{&b}));
 }
 
+TEST(FileNode, RemoveChildAfterTrustsOnlyTheTruePredecessor) {
+    CFileNode parent, a, b, c;
+    parent.AppendChild(&a);
+    parent.AppendChild(&b);
+    parent.AppendChild(&c);
+    EXPECT_EQ(parent.RemoveChildAfter(&a, &c), 0);  // a is not right before c
+    EXPECT_EQ(parent.RemoveChildAfter(nullptr, &b), 0);  // b is not first
+    EXPECT_EQ(parent.RemoveChildAfter(&b, &c), 1);
+    EXPECT_EQ(parent.GetLastChild(), &b);
+    EXPECT_EQ(parent.RemoveChildAfter(nullptr, &a), 1);
+    EXPECT_EQ(Children(parent), (std::vector<CFileNode*>{&b}));
+    EXPECT_EQ(a.GetParent(), nullptr);
+}
+
 TEST(FileNode, TypeAndLayoutComeFromTheNearestFileSystemNode) {
     CFileSystemNode root, volume;
     CFileNode dir, file, outside;
