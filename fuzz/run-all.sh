@@ -17,7 +17,11 @@ for target in "$dir"/fuzz_*; do
     corpus="$dir/corpus/$name"
     mkdir -p "$corpus"
     echo "fuzzing $name for ${seconds}s"
-    if ! "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=0 "$corpus" \
+    limits="-rss_limit_mb=4096"
+    # Whole tree builds on small inputs: memory that outgrows the input fails.
+    [ "$name" = fuzz_tree_list ] && limits="-rss_limit_mb=1024 -malloc_limit_mb=256"
+    # shellcheck disable=SC2086
+    if ! "$target" -max_total_time="$seconds" $limits -print_final_stats=0 "$corpus" \
         >"$dir/$name.log" 2>&1; then
         echo "FAILED: $name (log: $dir/$name.log)"
         tail -40 "$dir/$name.log"

@@ -55,6 +55,8 @@ for name in ("fat12.img", "fat16.img", "fat32.img"):
     save("fuzz_fat_boot", name, read(name, 0, 8 * 512))
 for name in ("fat12.img", "fat16.img"):
     save("fuzz_fat_dir_entry", name, fat_root_directory(name))
+    save("fuzz_tree_list", name, read(name, 0, 128 << 10))
+save("fuzz_tree_list", "exfat", read("exfat.img", 0, 128 << 10))
 
 ntfs = read("ntfs.img", 0, 8 << 20)
 if ntfs:
