@@ -42,6 +42,11 @@ ntfs_fill() {
     fixture_text "$f/Docs/notes.txt" 400 "$name notes"
     fixture_binary "$f/Photos/pic.jpg" 150000 12
     for i in $(seq 1 40); do fixture_text "$f/Many/item$i.txt" $((i * 3)) "item$i"; done
+    # Folders large enough for index blocks of their own, as on a used volume.
+    for a in 1 2 3 4 5 6; do
+        mkdir -p "$f/Albums/A$a"
+        for i in $(seq 1 30); do fixture_text "$f/Albums/A$a/track$i.txt" 2 "album$a track$i"; done
+    done
     fixture_binary "$d/Docs/gone.bin" 30000 13
     fixture_text "$d/gone.txt" 200 "$name gone"
     fixture_ntfs_mount "$image"

@@ -180,38 +180,48 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     ++statistics[12];
     const uint64_t remaining = m_diskSectors > s ? m_diskSectors - s : 0;
     const uint64_t T = std::max<uint64_t>(std::min(boot.TotalSectors(), remaining), 8);
+    const auto adoptBoot = [&](CSearchedNTFSPartitionInfo& c, uint64_t sectors) {
+        c.sectorCount = sectors / k * k;
+        c.clusterCount = sectors / k;
+        c.serialNumber = boot.SerialNumber();
+    };
 
-    // As the backup boot sector, in the last sector of a volume T sectors long.
-    if (s >= T) {
-        const uint64_t start = s - T;
+    // As the backup boot sector, in the last sector of a volume of the
+    // boot sector's own length (which lies before it, so no clamping).
+    const uint64_t backupT = boot.TotalSectors();
+    if (backupT >= 8 && s >= backupT) {
+        const uint64_t start = s - backupT;
         auto [it, end] = m_candidates.equal_range({start, k});
         bool confirmed = false;
         for (auto i = it; i != end; ++i)
-            if ((i->second->sectorCount == T && i->second->serialNumber == boot.SerialNumber()) ||
+            if ((i->second->sectorCount == backupT && i->second->serialNumber == boot.SerialNumber()) ||
                 (i->second->evidence & kNtfsPrimaryBoot))
                 confirmed = true;
         if (confirmed) {
             for (auto i = it; i != end; ++i) i->second->evidence |= kNtfsBackupBoot;
             // The primary boot sector, read as a backup, made a candidate one volume earlier.
-            if (start >= T) {
-                auto [e, eEnd] = m_candidates.equal_range({start - T, k});
+            if (start >= backupT) {
+                auto [e, eEnd] = m_candidates.equal_range({start - backupT, k});
                 while (e != eEnd) {
                     e->second->evidence &= ~static_cast<uint32_t>(kNtfsBackupBoot);
                     e = e->second->evidence == 0 ? m_candidates.erase(e) : std::next(e);
                 }
             }
-        } else if (m_candidates.size() < kMaxCollected) {
+            // A confirmed backup is not the primary of a volume of its own.
+            return;
+        }
+        if (it != end) {
+            // Placed before by its structures; the backup knows its length.
             for (auto i = it; i != end; ++i) {
-                if (i->second->sectorCount != 0) continue;
-                i->second->sectorCount = T / k * k;
-                i->second->clusterCount = T / k;
+                i->second->evidence |= kNtfsBackupBoot;
+                adoptBoot(*i->second, backupT);
             }
+            return;
+        } else if (m_candidates.size() < kMaxCollected) {
             auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
             backup->workingStart = start;
             backup->sectorsPerCluster = static_cast<uint8_t>(k);
-            backup->serialNumber = boot.SerialNumber();
-            backup->clusterCount = T / k;
-            backup->sectorCount = T;
+            adoptBoot(*backup, backupT);
             backup->evidence = kNtfsBackupBoot;
             m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
         }
@@ -220,19 +230,12 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
     primary->workingStart = s;
     primary->sectorsPerCluster = static_cast<uint8_t>(k);
-    primary->serialNumber = boot.SerialNumber();
-    primary->clusterCount = T / k;
-    primary->sectorCount = T;
+    adoptBoot(*primary, T);
     primary->evidence = kNtfsPrimaryBoot;
     auto [it, end] = m_candidates.equal_range({s, k});
-    for (auto i = it; i != end; ++i) {
+    for (auto i = it; i != end; ++i)
         // Evidence found before the boot sector guessed the size; the boot sector knows it.
-        if (!(i->second->evidence & kNtfsPrimaryBoot)) {
-            i->second->sectorCount = T;
-            i->second->clusterCount = T / k;
-            i->second->serialNumber = boot.SerialNumber();
-        }
-    }
+        if (!(i->second->evidence & kNtfsPrimaryBoot)) adoptBoot(*i->second, T);
     (void)Merge(std::move(primary), false);
 }
 
@@ -339,7 +342,11 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
                 continue;
             }
             if (it != end) {
-                for (; it != end; ++it) it->second->evidence |= kNtfsMirrorPlaced;
+                for (; it != end; ++it) {
+                    it->second->evidence |= kNtfsMirrorPlaced;
+                    // The mirror holds records 0..3: enough for the label.
+                    if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
+                }
                 continue;
             }
             // The real $MFT may lie later on the disk, or be lost: decided at the end.
@@ -447,8 +454,16 @@ void CNTFSSearchController::SettleMirrors() {
         auto [it, end] = m_candidates.equal_range({candidate->workingStart, candidate->sectorsPerCluster});
         if (it != end && (it->second->evidence & kNtfsMftAndMirror)) continue;
         // Only the mirror is left of this volume's $MFT: records 0..3 of it.
+        // The same table read as a real $MFT placed a volume that is not there.
+        std::erase_if(m_candidates, [&](const auto& entry) {
+            return entry.second->evidence == kNtfsMftPlaced && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
+        });
         candidate->mftRecordSector = static_cast<int64_t>(tableSector);
+        const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
         (void)Merge(std::move(candidate), false);
+        auto [e, eEnd] = m_candidates.equal_range(key);
+        for (; e != eEnd; ++e)
+            if (e->second->mftRecordSector < 0) e->second->mftRecordSector = static_cast<int64_t>(tableSector);
     }
     m_pendingMirrors.clear();
 }

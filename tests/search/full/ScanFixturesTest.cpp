@@ -10,6 +10,7 @@
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 #include "search/full/ChosenTrees.h"
+#include "search/full/FATSearchController.h"
 #include "search/full/IntelligentSearchController.h"
 #include "search/full/NTFSSearchController.h"
 #include "search/full/PartitionRanking.h"
@@ -26,20 +27,23 @@ struct ScanResult {
 
 class FullScan {
 public:
-    explicit FullScan(const std::string& image) : m_disk(test::Fixture(image).string()), m_ntfs(m_settings) {
+    explicit FullScan(const std::string& image) : m_disk(test::Fixture(image).string()), m_fat(m_settings), m_ntfs(m_settings) {
         EXPECT_TRUE(m_disk.IsOpen()) << image;
+        m_fat.SetRawFileSet(&m_raw);
         m_ntfs.SetRawFileSet(&m_raw);
         m_container.SetDevice(&m_disk);
+        m_container.AddController(&m_fat);
         m_container.AddController(&m_ntfs);
         EXPECT_TRUE(m_container.RunHere(nullptr));
+        m_fat.CollectPartitions(m_partitions);
         m_ntfs.CollectPartitions(m_partitions);
         RankPartitions(m_partitions);
         MarkSuggested(m_partitions, m_container.GetTotalSectors());
         for (const auto& p : m_partitions)
-            std::cout << "  " << FileSystemTypeName(p->fileSystemType) << " start " << p->startSector << " sectors "
+            if (p->rank > 0.3) std::cout << "  " << FileSystemTypeName(p->fileSystemType) << " start " << p->startSector << " sectors "
                       << p->sectorCount << " spc " << int(p->sectorsPerCluster) << " evidence " << p->evidencePoints
                       << " folders " << p->FoldersMatch << " rank " << p->rank << (p->suggested ? " suggested" : "")
-                      << " label " << Utf16ToUtf8(p->GetLabel()) << "\n";
+                      << " label " << Utf16ToUtf8(p->GetLabel()) << " flags " << (dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get()) ? dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get())->evidence : 0) << " mft " << (dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get()) ? dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get())->mftRecordSector : 0) << "\n";
     }
 
     const CSearchedPartitionInfo* Find(uint64_t start, int type) const {
@@ -54,7 +58,7 @@ public:
         return nullptr;
     }
     CFileSystemNode* Build(const CSearchedPartitionInfo& p) {
-        IFileSystemSearchController* scanners[] = {&m_ntfs};
+        IFileSystemSearchController* scanners[] = {&m_fat, &m_ntfs};
         const CSearchedPartitionInfo* chosen[] = {&p};
         return BuildChosenTrees(scanners, chosen, &m_disk, nullptr, &m_raw, nullptr);
     }
@@ -64,6 +68,7 @@ private:
     ScanSettings m_settings;
     CDiskDev m_disk;
     RawFileSet m_raw;
+    CFATSearchController m_fat;
     CNTFSSearchController m_ntfs;
     CIntelligentSearchController m_container;
     SearchedPartitionList m_partitions;
@@ -99,5 +104,15 @@ TEST(NtfsScanner, FindsAVolumeWithoutEitherBootSector) {
     FreeTree(root);
 }
 
+}  // namespace
+}  // namespace korvix
+namespace korvix {
+namespace {
+TEST(Explore, Others) {
+    for (const char* image : {"fullscan-wiped.img", "fullscan-fat2ntfs.img", "fullscan-ntfs2fat.img"}) {
+        std::cout << image << "\n";
+        FullScan scan(image);
+    }
+}
 }  // namespace
 }  // namespace korvix
