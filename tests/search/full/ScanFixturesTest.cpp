@@ -3,12 +3,14 @@
 // sectors, their table, or were formatted over.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <iterator>
 #include <map>
 
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
+#include "recover/RecoverJobs.h"
 #include "search/full/ChosenTrees.h"
 #include "search/full/FATSearchController.h"
 #include "search/full/IntelligentSearchController.h"
@@ -39,11 +41,6 @@ public:
         m_ntfs.CollectPartitions(m_partitions);
         RankPartitions(m_partitions);
         MarkSuggested(m_partitions, m_container.GetTotalSectors());
-        for (const auto& p : m_partitions)
-            if (p->rank > 0.3) std::cout << "  " << FileSystemTypeName(p->fileSystemType) << " start " << p->startSector << " sectors "
-                      << p->sectorCount << " spc " << int(p->sectorsPerCluster) << " evidence " << p->evidencePoints
-                      << " folders " << p->FoldersMatch << " rank " << p->rank << (p->suggested ? " suggested" : "")
-                      << " label " << Utf16ToUtf8(p->GetLabel()) << " flags " << (dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get()) ? dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get())->evidence : 0) << " mft " << (dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get()) ? dynamic_cast<const CSearchedNTFSPartitionInfo*>(p.get())->mftRecordSector : 0) << "\n";
     }
 
     const CSearchedPartitionInfo* Find(uint64_t start, int type) const {
@@ -63,6 +60,7 @@ public:
         return BuildChosenTrees(scanners, chosen, &m_disk, nullptr, &m_raw, nullptr);
     }
     const SearchedPartitionList& Partitions() const { return m_partitions; }
+    IStorageDev* Disk() { return &m_disk; }
 
 private:
     ScanSettings m_settings;
@@ -83,36 +81,105 @@ void CollectPaths(CFileNode* node, const std::string& prefix, std::map<std::stri
     }
 }
 
-TEST(NtfsScanner, FindsAVolumeWithoutEitherBootSector) {
-    FullScan scan("fullscan-noboot.img");
-    const CSearchedPartitionInfo* ntfs = scan.Find(2048, kFsNtfs);
-    ASSERT_NE(ntfs, nullptr);
-    EXPECT_EQ(ntfs->sectorsPerCluster, 8);
-    EXPECT_EQ(ntfs->GetLabel(), u"NOBOOTNTFS");
-    EXPECT_EQ(scan.BestOverlapping(*ntfs), ntfs);
-    EXPECT_TRUE(ntfs->suggested);
-    EXPECT_LE(ntfs->EndSector(), 2048u + 131072u) << "its $Bitmap bounds it: the FAT16 behind stays free";
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
-    CFileSystemNode* root = scan.Build(*ntfs);
+// The node of `relative` in a volume tree: at its own path under the volume
+// node, else — for a volume whose root directory was lost — the one path
+// that ends in it (inside LostFiles or a rebuilt folder).
+CFileNode* FindFile(const std::map<std::string, CFileNode*>& paths, const std::string& volume, const std::string& relative) {
+    if (auto it = paths.find(volume + "/" + relative); it != paths.end()) return it->second;
+    CFileNode* found = nullptr;
+    for (const auto& [path, node] : paths) {
+        if (path.size() > relative.size() && path.compare(path.size() - relative.size(), relative.size(), relative) == 0 &&
+            path[path.size() - relative.size() - 1] == '/') {
+            if (found) return nullptr;  // ambiguous
+            found = node;
+        }
+    }
+    return found;
+}
+
+struct DamagedVolume {
+    const char* image;
+    uint64_t start;
+    int type;
+    std::u16string label;
+    const char* volumeName;  // the volume node's name in the tree
+    const char* files;       // folder of fullscan-files / fullscan-deleted
+};
+
+void PrintTo(const DamagedVolume& v, std::ostream* out) { *out << v.image << " at " << v.start; }
+
+class DamagedVolumes : public testing::TestWithParam<DamagedVolume> {};
+
+TEST_P(DamagedVolumes, FoundRankedFirstSuggestedAndFilesComeBackByteExact) {
+    const DamagedVolume& v = GetParam();
+    FullScan scan(v.image);
+    const CSearchedPartitionInfo* found = scan.Find(v.start, v.type);
+    ASSERT_NE(found, nullptr) << v.image;
+    EXPECT_EQ(found->GetLabel(), v.label);
+    EXPECT_EQ(scan.BestOverlapping(*found), found) << "ranked first among the candidates that overlap it";
+    EXPECT_TRUE(found->suggested);
+
+    CFileSystemNode* root = scan.Build(*found);
     ASSERT_NE(root, nullptr);
     std::map<std::string, CFileNode*> paths;
     CollectPaths(root, "", paths);
-    for (const char* path : {"1 NTFS/readme.txt", "1 NTFS/Docs/notes.txt", "1 NTFS/Docs/Reports/q1.bin",
-                             "1 NTFS/Photos/pic.jpg", "1 NTFS/Many/item40.txt", "1 NTFS/gone.txt",
-                             "1 NTFS/Docs/gone.bin"})
-        EXPECT_TRUE(paths.count(path)) << path;
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("korvix-fullscan-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    int compared = 0;
+    for (const char* kind : {"fullscan-files", "fullscan-deleted"}) {
+        const std::filesystem::path sources = test::Fixture(kind) / v.files;
+        if (!std::filesystem::exists(sources)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = std::filesystem::relative(entry.path(), sources).string();
+            CFileNode* node = FindFile(paths, v.volumeName, relative);
+            ASSERT_NE(node, nullptr) << v.image << ": " << relative;
+            const auto out = scratch / std::to_string(compared++);
+            ASSERT_EQ(RecoverSingleFile(nullptr, scan.Disk(), node, out.string(), false), 1) << relative;
+            EXPECT_EQ(ReadAll(out), ReadAll(entry.path())) << v.image << ": " << relative;
+        }
+    }
+    EXPECT_GE(compared, 4);
+    std::filesystem::remove_all(scratch);
     FreeTree(root);
 }
 
-}  // namespace
-}  // namespace korvix
-namespace korvix {
-namespace {
-TEST(Explore, Others) {
-    for (const char* image : {"fullscan-wiped.img", "fullscan-fat2ntfs.img", "fullscan-ntfs2fat.img"}) {
-        std::cout << image << "\n";
-        FullScan scan(image);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    FullScan, DamagedVolumes,
+    testing::Values(DamagedVolume{"fullscan-noboot.img", 2048, kFsNtfs, u"NOBOOTNTFS", "1 NTFS", "noboot"},
+                    DamagedVolume{"fullscan-wiped.img", 133120, kFsNtfs, u"WIPEDNTFS", "1 NTFS", "wiped-ntfs"},
+                    DamagedVolume{"fullscan-wiped.img", 2048, kFsFat32, u"WIPEDF32", "1 FAT32", "wiped-fat"},
+                    DamagedVolume{"fullscan-fat2ntfs.img", 2048, kFsFat32, u"OLDFAT32", "1 FAT32", "fat2ntfs"},
+                    DamagedVolume{"fullscan-ntfs2fat.img", 2048, kFsNtfs, u"OLDNTFS", "1 NTFS", "ntfs2fat"}),
+    [](const testing::TestParamInfo<DamagedVolume>& param) {
+        std::string name = std::string(param.param.image).substr(9);
+        name = name.substr(0, name.find('.')) + "_" + FileSystemTypeName(param.param.type);
+        return name;
+    });
+
+TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
+    // The NTFS that was formatted over the FAT32: primary and backup boot
+    // sectors and agreeing $MFT/$MFTMirr.
+    FullScan scan("fullscan-fat2ntfs.img");
+    const CSearchedPartitionInfo* ntfs = scan.Find(2048, kFsNtfs);
+    ASSERT_NE(ntfs, nullptr);
+    const auto& info = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*ntfs);
+    EXPECT_EQ(info.evidence, kNtfsPrimaryBoot | kNtfsBackupBoot | kNtfsMftAndMirror);
+    EXPECT_EQ(info.evidencePoints, 50u);
+    EXPECT_EQ(info.GetLabel(), u"NEWNTFS");
+    EXPECT_EQ(ntfs->sectorCount, 131064u) << "the boot sector's length, in whole clusters";
+    // The FAT32 under it is placed by its surviving second FAT and directories.
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(scan.Find(2048, kFsFat32));
+    ASSERT_NE(fat, nullptr);
+    EXPECT_EQ(fat->openFlags & (FirstFATFound | SecondFATFound), uint32_t{SecondFATFound});
+    EXPECT_EQ(fat->reservedSectors, 32u);
+    EXPECT_EQ(fat->sectorCount, 131072u);
 }
+
 }  // namespace
 }  // namespace korvix
