@@ -42,14 +42,14 @@ bool AllZero(ByteSpan bytes) {
 
 }  // namespace
 
-DirectorySectorClass ClassifyDirectorySector(ByteSpan sector) {
+DirectorySectorClass ClassifyDirectorySector(ByteSpan sector, const ScanSettings& settings) {
     DirectorySectorClass result;
     if (sector.size() < kSectorSize) return result;
     bool spoilt = false, dot = false, dotDot = false, havePrevious = false;
     uint32_t previousCluster = 0;
     for (size_t i = 0; i < kEntriesPerSector; ++i) {
         const ByteSpan entry = sector.subspan(i * kDirEntrySize, kDirEntrySize);
-        if (!IsValidDirEntry(entry, true)) {
+        if (!IsValidDirEntry(entry, true, settings)) {
             // Only an end of directory after real entries leaves the sector whole.
             if (!(AllZero(entry) && (result.entries > 0 || (dot && dotDot)))) spoilt = true;
             break;
@@ -221,7 +221,7 @@ void CFATSearchController::Examine(ByteSpan sector, uint64_t s, ScanStatistics& 
         HandleFatStart(s);
         return;
     }
-    const DirectorySectorClass kind = ClassifyDirectorySector(sector);
+    const DirectorySectorClass kind = ClassifyDirectorySector(sector, m_settings);
     if (kind.kind == 0) return;
     if (kind.kind == 1) {
         ++statistics[kStatFatFolderParts];
@@ -295,7 +295,7 @@ bool CFATSearchController::HandleDirectoryStart(uint64_t s, uint32_t cluster) {
 void CFATSearchController::WalkEntries(ByteSpan sector, uint64_t s) {
     for (size_t i = 0; i < kEntriesPerSector; ++i) {
         const ByteSpan entry = sector.subspan(i * kDirEntrySize, kDirEntrySize);
-        if (!IsValidDirEntry(entry, false)) return;
+        if (!IsValidDirEntry(entry, false, m_settings)) return;
         const uint8_t attributes = DirEntryAttributes(entry);
         if (attributes == kAttrLongName || (attributes & kAttrDirectory)) continue;
         if (attributes & kAttrVolumeLabel) {
@@ -450,10 +450,10 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
         g.rootStart = fatStart + 2ull * c->sectorsPerFAT;
         g.rootSectors = c->root;
     }
-    CFATDirectoryBuilder builder(callback, device);
+    CFATDirectoryBuilder builder(callback, device, m_settings);
     builder.SetGeometry(g, table.get());
     CFileSystemNode* root = builder.BuildFATTreeFromScan(m_found, index);
-    const bool cancelled = callback && callback->CheckCancel() == -1;
+    const bool cancelled = callback && callback->CheckCancel() == kCallbackCancel;
     if (root && !cancelled && m_rawServices && m_rawFiles) {
         // The files found by signature in clusters no file of the tree holds.
         const std::vector<bool>& usedBits = builder.GetUsedClusters();
@@ -463,7 +463,7 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
         const CClusterUseBitMap used(bitmap, c->dataStart, c->sectorsPerCluster, usedBits.size());
         if (CFileSystemNode* raw = m_rawServices->BuildRawTree(device, *m_rawFiles, &used, callback)) root->AppendChild(raw);
     }
-    if (root && (cancelled || (callback && callback->CheckCancel() == -1))) {
+    if (root && (cancelled || (callback && callback->CheckCancel() == kCallbackCancel))) {
         FreeTree(root);
         return nullptr;
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fs/fat/FATDirectoryBuilder.h"
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 #include "search/full/IFileSystemSearchController.h"
 
 namespace korvix {
@@ -45,7 +45,7 @@ struct DirectorySectorClass {
     uint32_t dotDotCluster = kNoCluster;
     int entries = 0;  ///< entries counted
 };
-[[nodiscard]] DirectorySectorClass ClassifyDirectorySector(ByteSpan sector);
+[[nodiscard]] DirectorySectorClass ClassifyDirectorySector(ByteSpan sector, const ScanSettings& settings);
 
 /// The FAT type (kFsFat12/16/32, or kFsUnknown), cluster count and sectors
 /// per FAT that a volume with data start `dataStart` and `sectorsPerCluster`

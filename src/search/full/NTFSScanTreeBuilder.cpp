@@ -25,7 +25,7 @@ constexpr uint64_t kWindow = 128;      // sectors read at once
 constexpr uint64_t kRecordSectors = 2;
 constexpr size_t kMaxRootLabel = 64;
 
-bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == -1; }
+bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
 
 std::u16string Text(IDIRBuildCallback* callback, int id) {
     std::u16string text = callback ? callback->GetText(id) : std::u16string();
@@ -130,7 +130,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
                 info->parent = parent;
                 (group ? group->infos : ungrouped).push_back(std::move(info));
             }
-            if (callback && callback->StepBy(1) == -1) return nullptr;
+            if (callback && callback->StepBy(1) == kCallbackCancel) return nullptr;
         }
     }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fs/ntfs/RunList.h"
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 #include "search/full/IFileSystemSearchController.h"
 #include "search/full/SearchedNTFSPartitionInfo.h"
 
