@@ -181,5 +181,15 @@ TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
     EXPECT_EQ(fat->sectorCount, 131072u);
 }
 
+TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {
+    // The FAT32 that mkfs.fat wrote over the NTFS: boot sector, backup and both FATs.
+    FullScan scan("fullscan-ntfs2fat.img");
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(scan.Find(2048, kFsFat32));
+    ASSERT_NE(fat, nullptr);
+    EXPECT_EQ(fat->openFlags & 0x1FF, uint32_t{kFATBootFat32 | BackupBootSector | FirstFATFound | UseFirstFAT | SecondFATFound});
+    EXPECT_EQ(fat->evidencePoints, 100u);
+    EXPECT_EQ(fat->sectorCount, 278528u);
+}
+
 }  // namespace
 }  // namespace korvix
