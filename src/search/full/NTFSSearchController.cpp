@@ -22,7 +22,7 @@ constexpr size_t kRecordSectors = 2;        // 1024-byte file records
 constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
 constexpr size_t kRestartPageSectors = 8;
 constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector lies in a volume's first 8 sectors
-constexpr size_t kMaxRecordRuns = 4'000'000;
+constexpr size_t kMaxRecordRuns = 1'000'000;  // about 48 MiB of runs at most
 constexpr size_t kMaxCandidates = 1000;
 constexpr size_t kFilterAbove = 49;
 constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kBitmapRecordNumber = 6;
@@ -445,7 +445,9 @@ uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo
 }
 
 void CNTFSSearchController::SettleMirrors() {
-    for (auto& [tableSector, candidate] : m_pendingMirrors) {
+    for (auto& pending : m_pendingMirrors) {
+        const uint64_t tableSector = pending.first;
+        std::unique_ptr<CSearchedNTFSPartitionInfo>& candidate = pending.second;
         // A table that turned out to be a confirmed real $MFT is no mirror.
         const bool isRealMft = std::any_of(m_candidates.begin(), m_candidates.end(), [&](const auto& entry) {
             return (entry.second->evidence & kNtfsMftAndMirror) && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
