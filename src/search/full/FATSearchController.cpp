@@ -427,7 +427,11 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
                                                IDIRBuildCallback* callback) {
     const auto* c = dynamic_cast<const CFATSearchedPartitionInfo*>(&partition);
     if (!c || !device || !IsSupported(c->fileSystemType) || c->sectorsPerCluster == 0) return nullptr;
-    if (callback) callback->BeginStage(DefaultBuilderText(kTextReadingFatParameters).c_str(), 100);
+    if (callback) {
+        std::u16string caption = callback->GetText(kTextReadingFatParameters);
+        if (caption.empty()) caption = DefaultBuilderText(kTextReadingFatParameters);
+        callback->BeginStage(caption.c_str(), 100);
+    }
     const uint64_t fatStart = c->startSector + c->reservedSectors;
     auto table = CreateTwoFATTable(device, fatStart, c->fileSystemType, c->sectorsPerFAT,
                                    (c->openFlags & UseFirstFAT) != 0, (c->openFlags & UseSecondFAT) != 0);
