@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "fs/fat/FATDirEntry.h"
+#include "fs/ntfs/FileRecord.h"
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/RunList.h"
 #include "search/full/FATSearchController.h"
 #include "search/full/IntelligentSearchController.h"
 #include "search/full/NTFSSearchController.h"
@@ -185,6 +188,68 @@ TEST(FatScannerSteps, AFat16BootSectorMustFitItsClusterCount) {
     boot[0x13] = boot[0x14] = 0;
     StoreU32(boot, 0x20, static_cast<uint32_t>(sectors));
     EXPECT_EQ(fat.MakeFATCandidateFromBoot(boot, 1000, false), nullptr);
+}
+
+}  // namespace
+}  // namespace korvix
+
+namespace korvix {
+namespace {
+
+// The record of folder "Many" of fullscan-noboot.img and the index block its
+// $INDEX_ALLOCATION points at, as the volume holds them.
+struct DirectoryAndBlock {
+    std::vector<uint8_t> record;  // 2 sectors, on-disk form
+    std::vector<uint8_t> block;   // 8 sectors
+    uint64_t lcn = 0;
+};
+
+DirectoryAndBlock FindManyFolder() {
+    constexpr uint64_t kVolume = 2048, kSpc = 8;
+    std::ifstream in(test::Fixture("fullscan-noboot.img"), std::ios::binary);
+    DirectoryAndBlock found;
+    std::vector<uint8_t> record(1024);
+    for (uint64_t s = kVolume; s < kVolume + 20000; s += 2) {
+        in.seekg(static_cast<std::streamoff>(s * kSectorSize));
+        in.read(reinterpret_cast<char*>(record.data()), 1024);
+        if (std::memcmp(record.data(), "FILE", 4) != 0) continue;
+        std::vector<uint8_t> fixed = record;
+        if (!IsValidFileRecord(fixed)) continue;
+        ApplyFixups(fixed, ReadFileRecordHeader(fixed).updateSequence);
+        const auto name = FindAttribute(fixed, kAttrTypeFileName, 0);
+        const auto parsed = name ? ParseFileName(*name) : std::nullopt;
+        const auto allocation = FindAttribute(fixed, kAttrTypeIndexAllocation, 0);
+        if (!parsed || parsed->name != u"Many" || !allocation || !allocation->nonResident) continue;
+        std::vector<NTFSRun> runs;
+        if (!DecodeRunList(allocation->MappingPairs(), 0, runs) || runs.empty()) continue;
+        found.record = record;
+        found.lcn = static_cast<uint64_t>(runs[0].lcn);
+        found.block.resize(8 * kSectorSize);
+        in.seekg(static_cast<std::streamoff>((kVolume + found.lcn * kSpc) * kSectorSize));
+        in.read(reinterpret_cast<char*>(found.block.data()), static_cast<std::streamsize>(found.block.size()));
+        return found;
+    }
+    ADD_FAILURE() << "no folder Many with index blocks in fullscan-noboot.img";
+    return found;
+}
+
+TEST(NtfsScannerSteps, AnIndexBlockBeforeItsDirectoryRecordStillPlacesTheVolume) {
+    const DirectoryAndBlock many = FindManyFolder();
+    ASSERT_FALSE(many.block.empty());
+    // The block where a volume starting at sector 100 keeps it, the record
+    // after it on the disk (the order the scan meets them in matters).
+    const uint64_t blockSector = 100 + many.lcn * 8;
+    test::MemoryStorageDev disk(blockSector + 3000);
+    std::memcpy(disk.Sector(blockSector), many.block.data(), many.block.size());
+    std::memcpy(disk.Sector(blockSector + 1500), many.record.data(), many.record.size());
+    CNTFSSearchController ntfs(DefaultScanSettings());
+    SearchedPartitionList found = Scan(disk, ntfs);
+    ASSERT_EQ(found.size(), 1u);
+    const auto& c = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*found[0]);
+    EXPECT_EQ(c.startSector, 100u);
+    EXPECT_EQ(c.sectorsPerCluster, 8);
+    EXPECT_EQ(c.evidence, uint32_t{kNtfsIndexPlaced});
+
 }
 
 }  // namespace
