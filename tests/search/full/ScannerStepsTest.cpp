@@ -249,7 +249,6 @@ TEST(NtfsScannerSteps, AnIndexBlockBeforeItsDirectoryRecordStillPlacesTheVolume)
     EXPECT_EQ(c.startSector, 100u);
     EXPECT_EQ(c.sectorsPerCluster, 8);
     EXPECT_EQ(c.evidence, uint32_t{kNtfsIndexPlaced});
-
 }
 
 }  // namespace
