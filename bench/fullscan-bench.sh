@@ -14,6 +14,7 @@ set -euo pipefail
 korvix=${1:?usage: fullscan-bench.sh KORVIX [WORKDIR]}
 work=${2:-/tmp/korvix-fullscan-bench}
 mkdir -p "$work"
+work=$(cd "$work" && pwd)
 image=$work/disk-2g.img
 sparse=$work/disk-64g.img
 export MTOOLS_SKIP_CHECK=1
@@ -68,7 +69,8 @@ read -r k_wall k_cpu k_mem < <(measure korvix "$korvix" full-scan "$image" --jso
 cp "$work/korvix.out" "$work/scan.json"
 read -r c_wall c_cpu c_mem < <(measure cat cat "$image")
 rm -rf "$work/photorec" && mkdir "$work/photorec"
-read -r p_wall p_cpu p_mem < <(measure photorec photorec /log /d "$work/photorec/out" /cmd "$image" \
+# PhotoRec writes its log into the current folder: run it inside the work folder.
+read -r p_wall p_cpu p_mem < <(cd "$work/photorec" && measure photorec photorec /log /d "$work/photorec/out" /cmd "$image" \
     partition_none,fileopt,everything,enable,search)
 read -r s_wall s_cpu s_mem < <(measure sparse "$korvix" full-scan "$sparse" --json --quiet)
 s_bytes=$(stat -c %s "$sparse")

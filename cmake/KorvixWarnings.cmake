@@ -1,7 +1,11 @@
-# Warnings for the project's own targets.
+# Warnings for the project's own targets; errors with KORVIX_WERROR (CI).
+option(KORVIX_WERROR "Treat warnings as errors" OFF)
 function(korvix_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
         -Wno-sign-conversion -Wnon-virtual-dtor -Woverloaded-virtual)
+    if(KORVIX_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
 endfunction()
 
 # Adds an engine library: every .cpp of the folder, public include root at src/.

@@ -1,8 +1,13 @@
 #!/bin/bash
-# run-all.sh DIR SECONDS: runs every fuzz_* program in DIR for SECONDS each.
+# run-all.sh DIR SECONDS [FIXTURES]: runs every fuzz_* program in DIR for
+# SECONDS each, their corpora first seeded from the fixture images in FIXTURES.
 set -euo pipefail
-dir=${1:?usage: run-all.sh DIR SECONDS}
+dir=${1:?usage: run-all.sh DIR SECONDS [FIXTURES]}
 seconds=${2:-20}
+fixtures=${3:-}
+if [ -n "$fixtures" ]; then
+    python3 "$(dirname "$0")/seed-corpora.py" "$fixtures" "$dir/corpus"
+fi
 status=0
 passed=0
 failed=0

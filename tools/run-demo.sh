@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" "$root/build"
+# Only the tool: the tests' fixtures and the benchmarks are not needed here.
+KORVIX_TARGETS=korvix "$root/tools/build.sh" "$root/build"
 image="$root/build/fixtures/demo.img"
 [ -f "$image" ] || "$root/tools/make-demo-image.sh" "$image"
 korvix="$root/build/src/cli/korvix"

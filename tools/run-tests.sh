@@ -7,14 +7,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 
 echo "== normal build"
-"$root/tools/build.sh" "$root/build"
+"$root/tools/build.sh" "$root/build" -DKORVIX_WERROR=ON
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
 
 echo "== sanitizer build (ASan + UBSan, clang): engine tests, then each fuzz target briefly"
 # One clang build serves both: the engine tests under the sanitizers and the
 # libFuzzer targets (coverage instrumentation does not change the tests).
-CXX=clang++ "$root/tools/build.sh" "$root/build-san" -DKORVIX_FUZZ=ON -DKORVIX_CLI=OFF -DKORVIX_BENCH=OFF \
+CXX=clang++ "$root/tools/build.sh" "$root/build-san" -DKORVIX_FUZZ=ON -DKORVIX_WERROR=ON -DKORVIX_CLI=OFF -DKORVIX_BENCH=OFF \
     -DKORVIX_FIXTURE_DIR="$root/build/fixtures"
 (cd "$root/build-san" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")
-"$root/fuzz/run-all.sh" "$root/build-san/fuzz" "${KORVIX_FUZZ_SECONDS:-10}"
+"$root/fuzz/run-all.sh" "$root/build-san/fuzz" "${KORVIX_FUZZ_SECONDS:-10}" "$root/build/fixtures"

@@ -61,10 +61,10 @@ std::vector<ExtensionRecordRef> CollectExtensionRecords(std::span<uint8_t> recor
                                                         const MftLocation& mft, IStorageDev& device) {
     CFileRecordView view(record, CFileRecordView::Mode::Borrow);
     if (!view.IsValid()) return {};
-    return CollectExtensionRecordsFixed(view.Record(), ownSector, mft, device);
+    return CollectExtensionRecordsAfterFixups(view.Record(), ownSector, mft, device);
 }
 
-std::vector<ExtensionRecordRef> CollectExtensionRecordsFixed(ByteSpan fixedRecord, int64_t ownSector,
+std::vector<ExtensionRecordRef> CollectExtensionRecordsAfterFixups(ByteSpan fixedRecord, int64_t ownSector,
                                                              const MftLocation& mft, IStorageDev& device) {
     std::vector<ExtensionRecordRef> refs;
     for (uint64_t number : ReadAttributeListRecords(fixedRecord, device, mft.volumeStart, mft.sectorsPerCluster)) {

@@ -42,7 +42,7 @@ struct MftLocation {
                                                                       const MftLocation& mft, IStorageDev& device);
 
 /// The same for a record whose fixups are applied.
-[[nodiscard]] std::vector<ExtensionRecordRef> CollectExtensionRecordsFixed(ByteSpan fixedRecord, int64_t ownSector,
+[[nodiscard]] std::vector<ExtensionRecordRef> CollectExtensionRecordsAfterFixups(ByteSpan fixedRecord, int64_t ownSector,
                                                                            const MftLocation& mft,
                                                                            IStorageDev& device);
 

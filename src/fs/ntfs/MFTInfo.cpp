@@ -71,7 +71,7 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeCluste
     std::array<uint8_t, kFileRecordSize> buffer{};
     if (!ReadRecordAt(device, sector, buffer)) return false;
     CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
-    if (!view.IsValid() || !IsHiddenSystemFileFixed(view.Record(), u"$MFT")) return false;
+    if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$MFT")) return false;
 
     std::vector<NTFSRun> runs;
     AppendUnnamedDataRuns(view.Record(), runs);

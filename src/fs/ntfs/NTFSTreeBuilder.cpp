@@ -116,13 +116,13 @@ void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t R, uint64_t firstSe
         CNTFSRecordSet set(record, sector, &device, {});
         if (!set.IsValid()) continue;
         const FileRecordHeader header = set.BaseHeader();
-        if (header.IsExtension() || IsHiddenSystemFileFixed(set.BaseRecord())) continue;
+        if (header.IsExtension() || IsHiddenSystemFileAfterFixups(set.BaseRecord())) continue;
 
         auto info = std::make_unique<CCommonFileRecordInfo>();
         info->isDirectory = header.IsDirectory();
         info->recordSector = sectorNumbers[f];
         info->recordNumber = static_cast<int64_t>((firstSectorIndex + f) / R);
-        set.SetExtensions(CollectExtensionRecordsFixed(set.BaseRecord(), sector, state.mft.Location(P, S), device));
+        set.SetExtensions(CollectExtensionRecordsAfterFixups(set.BaseRecord(), sector, state.mft.Location(P, S), device));
         int64_t parent = -1;
         info->properties = MakeNTFSFileProperties(sector, set, S, &parent);
         if (info->properties) info->parent = parent;

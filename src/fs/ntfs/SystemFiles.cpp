@@ -32,7 +32,7 @@ bool InTable(std::u16string_view name) {
 
 std::span<const SystemFileEntry> SystemFileTable() { return kTable; }
 
-bool IsHiddenSystemFileFixed(ByteSpan record) {
+bool IsHiddenSystemFileAfterFixups(ByteSpan record) {
     if (ReadFileRecordHeader(record).IsExtension()) return false;
     bool named = false;
     for (int n = 0; !named; ++n) {
@@ -44,7 +44,7 @@ bool IsHiddenSystemFileFixed(ByteSpan record) {
     return named && HiddenAndSystem(record);
 }
 
-bool IsHiddenSystemFileFixed(ByteSpan record, std::u16string_view name) {
+bool IsHiddenSystemFileAfterFixups(ByteSpan record, std::u16string_view name) {
     if (ReadFileRecordHeader(record).IsExtension()) return false;
     const auto a = FindAttribute(record, kAttrTypeFileName, 0);
     if (!a) return false;
@@ -54,12 +54,12 @@ bool IsHiddenSystemFileFixed(ByteSpan record, std::u16string_view name) {
 
 bool IsHiddenSystemFile(std::span<uint8_t> record) {
     CFileRecordView view(record, CFileRecordView::Mode::Borrow);
-    return view.IsValid() && IsHiddenSystemFileFixed(view.Record());
+    return view.IsValid() && IsHiddenSystemFileAfterFixups(view.Record());
 }
 
 bool IsHiddenSystemFile(std::span<uint8_t> record, std::u16string_view name) {
     CFileRecordView view(record, CFileRecordView::Mode::Borrow);
-    return view.IsValid() && IsHiddenSystemFileFixed(view.Record(), name);
+    return view.IsValid() && IsHiddenSystemFileAfterFixups(view.Record(), name);
 }
 
 int SystemFileNumber(ByteSpan record) {

@@ -25,9 +25,9 @@ struct SystemFileEntry {
 /// The same for one name, compared with the first $FILE_NAME only.
 [[nodiscard]] bool IsHiddenSystemFile(std::span<uint8_t> record, std::u16string_view name);
 
-/// Forms for a record whose fixups are applied.
-[[nodiscard]] bool IsHiddenSystemFileFixed(ByteSpan fixedRecord);
-[[nodiscard]] bool IsHiddenSystemFileFixed(ByteSpan fixedRecord, std::u16string_view name);
+/// Forms for a record whose fixups are applied (the update sequence put back).
+[[nodiscard]] bool IsHiddenSystemFileAfterFixups(ByteSpan fixedRecord);
+[[nodiscard]] bool IsHiddenSystemFileAfterFixups(ByteSpan fixedRecord, std::u16string_view name);
 
 /// The table number of the record's first $FILE_NAME, or -1.
 [[nodiscard]] int SystemFileNumber(ByteSpan fixedRecord);

@@ -17,7 +17,7 @@ std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device) {
         return {};
     }
     CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
-    if (!view.IsValid() || !IsHiddenSystemFileFixed(view.Record(), u"$Volume")) return {};
+    if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$Volume")) return {};
     const auto name = FindAttribute(view.Record(), kAttrTypeVolumeName, 0);
     if (!name || name->nonResident) return {};
     const ByteSpan value = name->Value();  // empty unless inside the record

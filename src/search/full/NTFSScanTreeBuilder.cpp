@@ -117,13 +117,13 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
                 if (!set.IsValid()) continue;
                 const FileRecordHeader header = set.BaseHeader();
                 ++i;  // the record's second sector starts nothing
-                if (header.IsExtension() || IsHiddenSystemFileFixed(set.BaseRecord())) continue;
+                if (header.IsExtension() || IsHiddenSystemFileAfterFixups(set.BaseRecord())) continue;
                 auto info = std::make_unique<CCommonFileRecordInfo>();
                 info->isDirectory = header.IsDirectory();
                 info->recordSector = sector;
                 info->recordNumber = header.recordNumber ? static_cast<int64_t>(*header.recordNumber) : -1;
                 const MftLocation location = group ? group->mft.Location(P, S) : MftLocation{};
-                set.SetExtensions(CollectExtensionRecordsFixed(set.BaseRecord(), static_cast<int64_t>(sector), location, *device));
+                set.SetExtensions(CollectExtensionRecordsAfterFixups(set.BaseRecord(), static_cast<int64_t>(sector), location, *device));
                 int64_t parent = -1;
                 info->properties = MakeNTFSFileProperties(static_cast<int64_t>(sector), set, S, &parent);
                 if (!info->properties) continue;

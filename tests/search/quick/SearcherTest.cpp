@@ -91,7 +91,7 @@ void Search(SearchRun& run, uint64_t sectors, uint64_t heads, uint64_t spt, bool
     searcher.AddChecker(&run.second);
     searcher.SetupAlgorithms(heads, spt);
     if (threaded)
-        searcher.Run(&run.recorder, [] {});
+        EXPECT_TRUE(searcher.Run(&run.recorder, [] {}));
     else
         searcher.RunHere(&run.recorder);
     EXPECT_TRUE(searcher.IsDone());

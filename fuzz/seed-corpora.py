@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""seed-corpora.py FIXTURES CORPORA: seeds each fuzz target's corpus with
+real structures cut from the fixture images (made by mkfs.fat, mkntfs,
+mkfs.exfat and the dynamic-disk builder), so that fuzzing starts from inputs
+that pass the first checks instead of from nothing. Missing fixtures are
+skipped; existing seeds are rewritten."""
+import os
+import struct
+import sys
+
+fixtures, corpora = sys.argv[1], sys.argv[2]
+
+
+def read(name, offset=0, length=None):
+    path = os.path.join(fixtures, name)
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        f.seek(offset)
+        return f.read(length if length is not None else -1)
+
+
+def occurrences(data, signature, limit, step=512):
+    """Offsets of `signature` at sector-aligned places, at most `limit`."""
+    found, at = [], 0
+    while len(found) < limit:
+        at = data.find(signature, at)
+        if at < 0:
+            break
+        if at % step == 0:
+            found.append(at)
+        at += 1
+    return found
+
+
+def fat_root_directory(name):
+    """The first 4 KiB of a FAT12/16 volume's root directory."""
+    boot = read(name, 0, 512)
+    if not boot:
+        return None
+    reserved, fats, fat_size = struct.unpack_from("<H", boot, 14)[0], boot[16], struct.unpack_from("<H", boot, 22)[0]
+    return read(name, (reserved + fats * fat_size) * 512, 4096)
+
+
+def save(target, label, data):
+    if not data:
+        return
+    folder = os.path.join(corpora, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + label), "wb") as f:
+        f.write(data)
+
+
+for name in ("fat12.img", "fat16.img", "fat32.img"):
+    save("fuzz_fat_boot", name, read(name, 0, 8 * 512))
+for name in ("fat12.img", "fat16.img"):
+    save("fuzz_fat_dir_entry", name, fat_root_directory(name))
+
+ntfs = read("ntfs.img", 0, 8 << 20)
+if ntfs:
+    for i, at in enumerate(occurrences(ntfs, b"FILE0", 24, 1024)):
+        save("fuzz_ntfs_record", f"ntfs-{i}", ntfs[at:at + 1024])
+        save("fuzz_ntfs_extension", f"ntfs-{i}", ntfs[at:at + 1024])
+    for i, at in enumerate(occurrences(ntfs, b"INDX", 4, 4096)):
+        save("fuzz_ntfs_index", f"ntfs-{i}", ntfs[at:at + 4096])
+
+save("fuzz_exfat_mount", "exfat", read("exfat.img", 0, 64 << 10))
+small = read("lost-small.img", 0, 256 << 10)
+if small:
+    save("fuzz_quick_search", "lost-small", bytes([255, 63]) + small)
+
+dynamic = read("dyn-simple-0.img")
+if dynamic:
+    at = dynamic.find(b"VMDB")
+    if at >= 0:
+        save("fuzz_vblk_parse", "dyn-simple", dynamic[at:at + (64 << 10)])
+
+# The full scan: stretches of damaged disks that hold an NTFS boot sector,
+# $MFT records and index blocks, and FAT tables and directories.
+for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060)):
+    save("fuzz_full_scan", name, read(name, first * 512, 2500 * 512))
