@@ -30,7 +30,6 @@ const std::string& ImagePath() {
 
 void BM_FatTreeBuild(benchmark::State& state) {
     korvix::CDiskDev disk{ImagePath()};
-    (void)disk.GetSectorCount();  // a CDiskDev reads nothing before it knows its size
     size_t entries = 0;
     for (auto _ : state) {
         korvix::CFATDirectoryBuilder builder(nullptr, &disk, korvix::DefaultScanSettings());

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvix disks [--json]: the machine's disks and the volumes on them.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "layout/VolumeEnumeration.h"
+#include "platform/SysBlock.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
@@ -27,9 +29,20 @@ int RunDisks(const DisksOptions& options) {
     std::vector<VolumeEntry> volumes;
     EnumerateVolumes(disks, volumes);
 
+    // "disk:N" counts every whole disk, opened or not: list each under that number.
+    const std::vector<std::string> wholeDisks = ListWholeDisks();
+    const auto diskNumber = [&](const std::string& path) {
+        const auto at = std::find(wholeDisks.begin(), wholeDisks.end(), path);
+        return at == wholeDisks.end() ? nlohmann::ordered_json(nullptr)
+                                      : nlohmann::ordered_json(static_cast<size_t>(at - wholeDisks.begin()));
+    };
+
     // One line per device that could not be opened, such as without root.
-    for (const DiskOpenFailure& f : failures)
-        std::cerr << "korvix: cannot open " << f.path << ": " << std::strerror(f.error) << '\n';
+    for (const DiskOpenFailure& f : failures) {
+        const auto number = diskNumber(f.path);
+        std::cerr << "korvix: cannot open " << (number.is_null() ? "" : "disk:" + number.dump() + " ") << f.path
+                  << ": " << std::strerror(f.error) << '\n';
+    }
 
     nlohmann::ordered_json doc;
     doc["disks"] = nlohmann::ordered_json::array();
@@ -37,7 +50,7 @@ int RunDisks(const DisksOptions& options) {
         CDiskDev& disk = *disks[i];
         DiskDeviceInfo info;
         (void)disk.QueryDeviceInfo(info);
-        doc["disks"].push_back({{"index", i},
+        doc["disks"].push_back({{"index", diskNumber(disk.GetPath())},
                                 {"path", disk.GetPath()},
                                 {"sectors", disk.GetSectorCount()},
                                 {"bus", std::string(BusShortName(info.BusType))},
@@ -70,14 +83,14 @@ int RunDisks(const DisksOptions& options) {
     }
     std::cout << "Disks:\n";
     for (const auto& d : doc["disks"])
-        std::cout << "  disk:" << d["index"].get<size_t>() << "  " << d["path"].get<std::string>() << "  "
+        std::cout << "  disk:" << d["index"].dump() << "  " << d["path"].get<std::string>() << "  "
                   << FormatSize(d["sectors"].get<uint64_t>() * 512) << "  " << d["bus"].get<std::string>() << "  "
-                  << d["vendor"].get<std::string>() << " " << d["product"].get<std::string>() << '\n';
+                  << ForTerminal(d["vendor"].get<std::string>() + " " + d["product"].get<std::string>()) << '\n';
     std::cout << "Volumes:\n";
     for (const auto& v : doc["volumes"])
         std::cout << "  " << v["device"].get<std::string>() << "  " << v["kind"].get<std::string>() << "  "
                   << v["fs"].get<std::string>() << "  " << FormatSize(v["sectors"].get<uint64_t>() * 512) << "  "
-                  << v["label"].get<std::string>() << (v["usb"].get<bool>() ? "  USB" : "") << "  "
+                  << ForTerminal(v["label"].get<std::string>()) << (v["usb"].get<bool>() ? "  USB" : "") << "  "
                   << v["mount_point"].get<std::string>() << '\n';
     return kExitOk;
 }

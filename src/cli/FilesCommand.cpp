@@ -102,7 +102,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
         std::snprintf(line, sizeof line, "%c%c %14llu  %-19s  ", p->IsDirectory() ? 'd' : '-',
                       (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
-        std::cout << line << entry.path << (p->IsDirectory() ? "/" : "") << '\n';
+        std::cout << line << ForTerminal(entry.path) << (p->IsDirectory() ? "/" : "") << '\n';
     }
     return kExitOk;
 }

@@ -75,7 +75,7 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         return session.WasCancelled() ? kExitFailed : kExitOk;
     }
     if (session.WasCancelled()) std::cout << "Cancelled: the partitions found so far\n";
-    std::cout << opened.path << ": " << partitions.size() << " partition" << (partitions.size() == 1 ? "" : "s")
+    std::cout << ForTerminal(opened.path) << ": " << partitions.size() << " partition" << (partitions.size() == 1 ? "" : "s")
               << " found, " << session.Suggested().size() << " suggested\n";
     for (const auto& j : doc["partitions"]) {
         char line[200];
@@ -85,7 +85,7 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
                       static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
                       FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(), j["fs"].get<std::string>().c_str(),
                       static_cast<int>(std::floor(j["rank"].get<double>() * 100 + 0.5)));
-        std::cout << line << j["label"].get<std::string>() << '\n';
+        std::cout << line << ForTerminal(j["label"].get<std::string>()) << '\n';
     }
     const auto& s = doc["statistics"];
     std::cout << "FAT boot records " << s["fat_boot_records"] << ", FAT folders " << s["fat_folders"]

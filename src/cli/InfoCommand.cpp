@@ -38,14 +38,14 @@ int RunInfo(const InfoOptions& options) {
         PrintJson(doc);
         return kExitOk;
     }
-    std::cout << "Device:   " << opened.path << '\n'
+    std::cout << "Device:   " << ForTerminal(opened.path) << '\n'
               << "Kind:     " << (disk.IsImageFile() ? "disk image" : "disk") << '\n'
               << "Size:     " << FormatSize(sectors * kSectorSize) << " (" << sectors << " sectors)\n"
               << "Bus:      " << BusShortName(info.BusType) << '\n'
-              << "Vendor:   " << TrimRight(info.VendorId) << '\n'
-              << "Product:  " << TrimRight(info.ProductId) << '\n'
-              << "Revision: " << TrimRight(info.ProductRevision) << '\n'
-              << "Serial:   " << TrimRight(info.SerialNumber) << '\n';
+              << "Vendor:   " << ForTerminal(TrimRight(info.VendorId)) << '\n'
+              << "Product:  " << ForTerminal(TrimRight(info.ProductId)) << '\n'
+              << "Revision: " << ForTerminal(TrimRight(info.ProductRevision)) << '\n'
+              << "Serial:   " << ForTerminal(TrimRight(info.SerialNumber)) << '\n';
     return kExitOk;
 }
 

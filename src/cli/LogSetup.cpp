@@ -9,8 +9,19 @@
 
 namespace korvix::cli {
 
+namespace {
+
+std::string& LogPath() {
+    static std::string path;
+    return path;
+}
+
+}  // namespace
+
+const std::string& CommandLineLogPath() { return LogPath(); }
+
 void SetupCommandLineLog() {
-    std::string path;
+    std::string& path = LogPath();
     if (const char* env = std::getenv("KORVIX_LOG"); env && *env) {
         path = env;
     } else {
@@ -19,12 +30,16 @@ void SetupCommandLineLog() {
             dir = state;
         else if (const char* home = std::getenv("HOME"); home && *home)
             dir = std::filesystem::path(home) / ".local" / "state";
-        else
-            dir = "/tmp";
-        dir /= "korvix";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        path = (dir / "korvix.log").string();
+        // Without either there is no log: a shared folder such as /tmp would
+        // let another user plant or read it.
+        if (!dir.empty()) {
+            dir /= "korvix";
+            // Only the user may read what the log says about their disks.
+            std::error_code ec;
+            if (std::filesystem::create_directories(dir, ec))
+                std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+            path = (dir / "korvix.log").string();
+        }
     }
     SetupLogA(path.c_str(), 2, LogSinkKind::File);
 }

@@ -7,6 +7,7 @@
 
 #include "cli/Command.h"
 #include "cli/LogSetup.h"
+#include "diag/Log.h"
 
 int main(int argc, char** argv) {
     using namespace korvix::cli;
@@ -27,7 +28,6 @@ int main(int argc, char** argv) {
         AddRecoverCommand(app, global, commands);
         for (auto& command : commands) command.app->fallthrough();
 
-        SetupCommandLineLog();
         try {
             app.parse(argc, argv);
         } catch (const CLI::CallForHelp& e) {
@@ -40,8 +40,14 @@ int main(int argc, char** argv) {
             std::cerr << "korvix: " << e.what() << "\nRun 'korvix --help' for usage.\n";
             return kExitUsage;
         }
+        // Only a run that will do something opens the log: --help, --version and
+        // bad usage leave it alone.
         for (auto& command : commands) {
-            if (command.app->parsed()) return command.run();
+            if (!command.app->parsed()) continue;
+            SetupCommandLineLog();
+            const int status = command.run();
+            korvix::FlushLog();
+            return status;
         }
         return kExitUsage;
     } catch (const std::exception& e) {

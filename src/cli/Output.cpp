@@ -8,8 +8,28 @@
 
 namespace korvix::cli {
 
+std::string ForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escaped[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            out += escaped;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 int Fail(const std::string& message) {
-    std::cerr << "korvix: " << message << '\n';
+    std::cerr << "korvix: " << ForTerminal(message) << '\n';
     return kExitFailed;
 }
 

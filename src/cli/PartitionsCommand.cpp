@@ -70,7 +70,7 @@ int RunPartitions(const PartitionsOptions& options) {
                       static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
                       FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(),
                       j["fs"].get<std::string>().c_str());
-        std::cout << line << j["label"].get<std::string>() << '\n';
+        std::cout << line << ForTerminal(j["label"].get<std::string>()) << '\n';
     }
     for (const auto& j : doc["dynamic_volumes"]) {
         char line[160];
@@ -78,7 +78,7 @@ int RunPartitions(const PartitionsOptions& options) {
                       j["kind"].get<std::string>().c_str(), static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
                       FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(),
                       j["fs"].get<std::string>().c_str());
-        std::cout << line << j["label"].get<std::string>() << '\n';
+        std::cout << line << ForTerminal(j["label"].get<std::string>()) << '\n';
     }
     return kExitOk;
 }

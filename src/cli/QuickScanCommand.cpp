@@ -56,7 +56,7 @@ int RunQuickScan(const QuickScanOptions& options, const GlobalOptions& global) {
                       static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
                       FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(),
                       j["fs"].get<std::string>().c_str());
-        std::cout << line << j["label"].get<std::string>() << '\n';
+        std::cout << line << ForTerminal(j["label"].get<std::string>()) << '\n';
     }
     if (!result.lost.empty()) std::cout << "Open one with: korvix files " << options.device << " --lost N\n";
     return kExitOk;

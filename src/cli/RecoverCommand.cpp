@@ -11,10 +11,11 @@
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
 #include "cli/FullScanProgress.h"
-#include "core/AutoRecovery.h"
+#include "cli/LogSetup.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
 #include "cli/VolumeSourceOptions.h"
+#include "core/AutoRecovery.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 #include "recover/DestinationChecks.h"
@@ -61,7 +62,7 @@ void CheckSelection(CFileNode* top, const RecoverOptions& options) {
 }
 
 struct VolumeOutcome {
-    int written = 0, failed = 0;
+    int written = 0, failed = 0, incomplete = 0;
     bool cancelled = false;
     uint64_t bytes = 0;
     std::string folder;
@@ -93,8 +94,24 @@ bool RecoverVolume(CFileSystemNode& top, IStorageDev* source, const RecoverOptio
         error = "cannot start the recovery into " + options.to;
         return false;
     }
-    outcome = {job.filesWritten, job.filesFailed, job.outcome == 2, progress.Bytes(), job.folder};
+    outcome = {job.filesWritten, job.filesFailed, job.filesIncomplete, job.outcome == 2, progress.Bytes(), job.folder};
     return true;
+}
+
+// Also with --json: a script that only reads standard output must still be
+// able to tell a person that files are missing.
+void ReportFailedFiles(int failed) {
+    if (!failed) return;
+    const std::string& log = CommandLineLogPath();
+    std::cerr << "korvix: " << failed << " file" << (failed == 1 ? "" : "s") << " could not be written"
+              << (log.empty() ? "" : "; the log names them: " + ForTerminal(log)) << '\n';
+}
+
+void ReportIncomplete(int incomplete) {
+    if (incomplete)
+        std::cout << incomplete
+                  << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
+                     "names each file and its zero byte ranges)\n";
 }
 
 int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
@@ -118,15 +135,17 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["folder"] = outcome.folder;
         doc["written"] = outcome.written;
         doc["failed"] = outcome.failed;
+        doc["incomplete"] = outcome.incomplete;
         doc["cancelled"] = outcome.cancelled;
         doc["bytes"] = outcome.bytes;
         PrintJson(doc);
     } else {
-        std::cout << "Recovered " << outcome.written << " files (" << FormatSize(outcome.bytes) << ") into "
-                  << outcome.folder << '\n';
-        if (outcome.failed) std::cout << outcome.failed << " files could not be written (see the log)\n";
+        std::cout << "Recovered " << outcome.written + outcome.incomplete << " files (" << FormatSize(outcome.bytes)
+                  << ") into " << outcome.folder << '\n';
+        ReportIncomplete(outcome.incomplete);
         if (outcome.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
+    ReportFailedFiles(outcome.failed);
     return outcome.cancelled || outcome.failed ? kExitFailed : kExitOk;
 }
 
@@ -160,7 +179,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     nlohmann::ordered_json doc;
     doc["origin"] = OriginName(found.origin);
     doc["volumes"] = nlohmann::ordered_json::array();
-    int written = 0, failed = 0;
+    int written = 0, failed = 0, incomplete = 0;
     uint64_t bytes = 0;
     bool cancelled = false;
     for (auto& v : found.volumes) {
@@ -170,11 +189,13 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         if (skipped) continue;
         written += outcome.written;
         failed += outcome.failed;
+        incomplete += outcome.incomplete;
         bytes += outcome.bytes;
         nlohmann::ordered_json j;
         j["folder"] = outcome.folder;
         j["written"] = outcome.written;
         j["failed"] = outcome.failed;
+        j["incomplete"] = outcome.incomplete;
         doc["volumes"].push_back(j);
         if (outcome.cancelled) {
             cancelled = true;
@@ -184,6 +205,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     if (doc["volumes"].empty()) return Fail("nothing to recover: no file matches");
     doc["written"] = written;
     doc["failed"] = failed;
+    doc["incomplete"] = incomplete;
     doc["cancelled"] = cancelled;
     doc["bytes"] = bytes;
     if (options.json) {
@@ -192,11 +214,13 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         std::cout << "Found " << doc["volumes"].size() << " volume" << (doc["volumes"].size() == 1 ? "" : "s")
                   << " through the " << OriginName(found.origin) << '\n';
         for (const auto& j : doc["volumes"])
-            std::cout << "Recovered " << j["written"] << " files into " << j["folder"].get<std::string>() << '\n';
-        std::cout << "In all " << written << " files (" << FormatSize(bytes) << ")\n";
-        if (failed) std::cout << failed << " files could not be written (see the log)\n";
+            std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() << " files into "
+                      << ForTerminal(j["folder"].get<std::string>()) << '\n';
+        std::cout << "In all " << written + incomplete << " files (" << FormatSize(bytes) << ")\n";
+        ReportIncomplete(incomplete);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
+    ReportFailedFiles(failed);
     return cancelled || failed ? kExitFailed : kExitOk;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RecoverProgress.h"
 
+#include <string>
+
 #include "cli/Interrupt.h"
 
 
@@ -32,12 +34,24 @@ int RecoverProgress::SubtractBytes(uint32_t bytes) {
 
 int RecoverProgress::BeginFile(const char16_t*) { return QueryCancel(); }
 
+int RecoverProgress::FileIncomplete(const char16_t*) {
+    ++m_incomplete;
+    return QueryCancel();
+}
+
 int RecoverProgress::QueryCancel() { return Interrupted() ? -1 : 0; }
 
 bool RecoverProgress::Cancelled() const { return Interrupted(); }
 
 MessagePump RecoverProgress::Pump() {
-    return [this] { m_bar.Update(m_bytes, m_totalBytes); };
+    return [this] {
+        const int incomplete = m_incomplete;
+        if (incomplete != m_incompleteShown) {
+            m_incompleteShown = incomplete;
+            m_bar.SetCaption("Recovering (" + std::to_string(incomplete) + " incomplete)");
+        }
+        m_bar.Update(m_bytes, m_totalBytes);
+    };
 }
 
 }  // namespace korvix::cli

@@ -23,6 +23,7 @@ public:
     int SubtractBytes(uint32_t bytes) override;
     int BeginFile(const char16_t* name) override;
     int QueryCancel() override;
+    int FileIncomplete(const char16_t* name) override;
 
     [[nodiscard]] MessagePump Pump();
     [[nodiscard]] uint64_t Bytes() const { return m_bytes; }
@@ -32,6 +33,8 @@ private:
     std::atomic<uint64_t> m_bytes{0};
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<int> m_files{0};
+    std::atomic<int> m_incomplete{0};
+    int m_incompleteShown = 0;  // main thread only
     InterruptGuard m_interruptGuard;
     ProgressBar m_bar;
 };

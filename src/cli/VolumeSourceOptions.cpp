@@ -10,7 +10,15 @@ namespace korvix::cli {
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     sub->add_option("DEVICE", options.devices, "Block device, disk image, or disk:N (several for --dynamic)")
         ->required();
-    auto* at = sub->add_option("--at", options.at, "Open the volume that starts at this sector of the first DEVICE");
+    // An unsigned option would take "-1" as the largest number: refuse signs.
+    const CLI::Validator unsignedNumber(
+        [](std::string& text) {
+            return !text.empty() && (text[0] == '-' || text[0] == '+') ? std::string("must be a sector number from 0")
+                                                                        : std::string();
+        },
+        "SECTOR");
+    auto* at = sub->add_option("--at", options.at, "Open the volume that starts at this sector of the first DEVICE")
+                   ->check(unsignedNumber);
     auto* volume = sub->add_option("--volume", options.volume, "Open partition N of 'korvix partitions' (from 1)");
     auto* dynamic = sub->add_option("--dynamic", options.dynamic, "Open dynamic volume N of 'korvix partitions'");
     auto* lost = sub->add_option("--lost", options.lost, "Open lost partition N of 'korvix quick-scan' (from 1)");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/DeviceArgument.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -29,13 +31,28 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error)
     } else {
         opened.path = argument;
     }
+    // A FIFO or a character device would block the read or answer anything.
+    struct stat st {};
+    if (::stat(opened.path.c_str(), &st) != 0) {
+        error = "cannot open " + opened.path + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+        error = "cannot open " + opened.path + ": not a disk, a partition or a disk image file";
+        return {};
+    }
     opened.disk = std::make_unique<CDiskDev>(opened.path);
     if (!opened.disk->IsOpen()) {
         const int code = opened.disk->GetOpenError();
         error = "cannot open " + opened.path + ": " + (code ? std::strerror(code) : "unknown error");
         return {};
     }
-    (void)opened.disk->GetSectorCount();  // reads fail until the size is known
+    const uint64_t sectors = opened.disk->GetSectorCount();
+    if (sectors == 0) {
+        error = opened.path + (S_ISREG(st.st_mode) && st.st_size > 0 ? " is smaller than one 512-byte sector"
+                                                                       : " is empty");
+        return {};
+    }
     return opened;
 }
 

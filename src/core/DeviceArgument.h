@@ -16,7 +16,8 @@ struct OpenedDevice {
 };
 
 /// Null with `error` set ("cannot open /dev/sdz: Permission denied") when
-/// the device cannot be opened.
+/// the device cannot be opened, is neither a regular file nor a block device
+/// (a FIFO would block for ever), or holds not even one sector.
 [[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error);
 
 }  // namespace korvix::core

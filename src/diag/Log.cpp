@@ -21,10 +21,17 @@ constexpr size_t kMaxLine = 2048;
 constexpr int kMinLevel = 0;
 constexpr int kMaxLevel = 4;
 
+// A damaged structure can make one message come thousands of times in a row;
+// after the first few, such a run is counted and summed up in one line.
+constexpr uint64_t kRepeatsWritten = 3;
+
 struct Logger {
     std::mutex setupMutex;
     ILog* sink = nullptr;  // non-owning: points at a singleton below
     int minLevel = 0;
+    std::mutex writeMutex;
+    const void* lastFormat = nullptr;  ///< the format of the run of messages going on
+    uint64_t repeats = 0;              ///< messages of that run so far
 };
 
 Logger& TheLogger() {
@@ -69,6 +76,31 @@ ILog* SinkFor(int level) {
     return level >= logger.minLevel ? logger.sink : nullptr;
 }
 
+// Writes the summary of a run of one message; the caller holds writeMutex.
+void FlushRepeatsLocked(Logger& logger) {
+    if (logger.sink && logger.repeats > kRepeatsWritten) {
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "... last message repeated %llu more times\r\n",
+                                    static_cast<unsigned long long>(logger.repeats - kRepeatsWritten));
+        if (n > 0) logger.sink->Write(line, static_cast<size_t>(n));
+    }
+    logger.lastFormat = nullptr;
+    logger.repeats = 0;
+}
+
+void Emit(ILog& sink, const void* format, const char* text, size_t length) {
+    Logger& logger = TheLogger();
+    std::lock_guard lock(logger.writeMutex);
+    if (format == logger.lastFormat) {
+        if (++logger.repeats > kRepeatsWritten) return;
+    } else {
+        FlushRepeatsLocked(logger);
+        logger.lastFormat = format;
+        logger.repeats = 1;
+    }
+    sink.Write(text, length);
+}
+
 void DebugOutput(const char* text) {
     if (std::getenv("KORVIX_DEBUG")) std::fputs(text, stderr);
 }
@@ -92,7 +124,7 @@ void LogWV(int level, const wchar_t* format, va_list args) {
     std::string line = WideToUtf8(text);
     if (line.size() > kMaxLine - 2) line.resize(kMaxLine - 2);
     line += "\r\n";
-    sink->Write(line.data(), line.size());
+    Emit(*sink, format, line.data(), line.size());
 }
 
 void LogAV(int level, const char* format, va_list args) {
@@ -109,7 +141,7 @@ void LogAV(int level, const char* format, va_list args) {
         DebugOutput(text);
         return;
     }
-    sink->Write(text, length);
+    Emit(*sink, format, text, length);
 }
 
 void LogW(int level, const wchar_t* format, ...) {
@@ -152,7 +184,14 @@ KORVIX_LOG_SHORTHAND(LogWarning, 3)
 KORVIX_LOG_SHORTHAND(LogError, 4)
 #undef KORVIX_LOG_SHORTHAND
 
+void FlushLog() {
+    Logger& logger = TheLogger();
+    std::lock_guard lock(logger.writeMutex);
+    FlushRepeatsLocked(logger);
+}
+
 void ResetLoggerForTesting() {
+    FlushLog();
     Logger& logger = TheLogger();
     std::lock_guard lock(logger.setupMutex);
     logger.sink = nullptr;

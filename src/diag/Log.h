@@ -48,6 +48,12 @@ void LogInfoAV(const char* format, va_list args);
 void LogWarningAV(const char* format, va_list args);
 void LogErrorAV(const char* format, va_list args);
 
+/// Writes what is pending: the count of a run of one repeated message. A
+/// message given more than three times in a row (the same format) is written
+/// three times; the rest of the run becomes one line
+/// "... last message repeated N more times".
+void FlushLog();
+
 /// For tests only: forgets the chosen sink and minimum level, so the next
 /// call chooses again. The singletons themselves live on.
 void ResetLoggerForTesting();

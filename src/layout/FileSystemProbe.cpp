@@ -28,7 +28,8 @@ bool ProbeNtfs(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
     const uint64_t spc = boot.SectorsPerCluster();
     // The label is optional: a failure leaves it empty and the volume recognised.
     if (spc != 0 && boot.MftLcn() <= (UINT64_MAX - start) / spc)
-        out.label = CutLabel(ReadNTFSVolumeLabel(start + boot.MftLcn() * spc, device));
+        out.label = CutLabel(ReadNTFSVolumeLabel(start + boot.MftLcn() * spc, device,
+                                                 static_cast<uint32_t>(boot.FileRecordSize() / kSectorSize)));
     return true;
 }
 

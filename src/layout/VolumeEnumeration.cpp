@@ -114,8 +114,6 @@ void EnumerateDisks(std::vector<std::unique_ptr<CDiskDev>>& out, std::vector<Dis
         DiskDeviceInfo info;
         (void)disk->QueryDeviceInfo(info);
         if (geometry.MediaType != kMediaFixed && geometry.MediaType != kMediaRemovable) continue;
-        // Any size is listed: the engine is 64-bit throughout.
-        (void)disk->GetSectorCount();
         out.push_back(std::move(disk));
     }
 }

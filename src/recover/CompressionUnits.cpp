@@ -18,7 +18,7 @@ std::vector<UnitPiece> SplitCompressionUnits(const std::vector<DataRun>& runs, u
         covered += left;
         while (left >= need) {
             UnitKind kind = UnitKind::Plain;
-            if (start == DataRun::kSparse)
+            if (start < 0)
                 kind = need == kCompressionUnitClusters ? UnitKind::Zero : UnitKind::Compressed;
             for (UnitPiece& piece : pending) {
                 piece.kind = kind;
@@ -26,7 +26,7 @@ std::vector<UnitPiece> SplitCompressionUnits(const std::vector<DataRun>& runs, u
             }
             pending.clear();
             out.push_back({start, need, kind});
-            if (start != DataRun::kSparse) start += static_cast<int64_t>(need);
+            if (start >= 0) start += static_cast<int64_t>(need);
             left -= need;
             need = kCompressionUnitClusters;
         }

@@ -18,7 +18,7 @@ enum class UnitKind {
 };
 
 struct UnitPiece {
-    int64_t start;   ///< first cluster, or DataRun::kSparse
+    int64_t start;   ///< first cluster, or DataRun::kSparse / kMissing (no clusters on disk)
     uint64_t count;  ///< clusters
     UnitKind kind;
 

@@ -122,23 +122,23 @@ bool WholeDiskOf(dev_t device, std::string& diskName) {
 // Order: length and emptiness, hidden or relative parts, the path's form,
 // forbidden characters, the mount, read-only or optical media, the volume's
 // state, and the write test in the nearest existing folder.
-int CheckDestinationPath(const std::string& input) {
-    if (input.size() > kMaxPathLength) return kDestTooLong;
-    if (input.empty()) return kDestEmpty;
-    if (input.size() < 2) return kDestInvalidPath;
-    std::string path = input;
-    if (path.back() != '/') path += '/';
-    if (path.find("/.") != std::string::npos) return kDestInvalidPath;
-    if (path.front() != '/') return kDestNotAbsolute;
-    if (path.find_first_of("*?:\"<>|") != std::string::npos) return kDestInvalidSymbol;
+int CheckDestinationPath(const std::string& path) {
+    if (path.size() > kMaxPathLength) return kDestTooLong;
+    if (path.empty()) return kDestEmpty;
+    if (path.size() < 2) return kDestInvalidPath;
+    std::string folder = path;
+    if (folder.back() != '/') folder += '/';
+    if (folder.find("/.") != std::string::npos) return kDestInvalidPath;
+    if (folder.front() != '/') return kDestNotAbsolute;
+    if (folder.find_first_of("*?:\"<>|") != std::string::npos) return kDestInvalidSymbol;
 
-    const MountInfo mount = FindMount(path);
+    const MountInfo mount = FindMount(folder);
     if (!mount.found) return kDestNoSuchDrive;
     if (mount.readOnly || IsOptical(mount)) return kDestNotWritable;
     struct statvfs vfs {};
-    if (::statvfs(ExistingAncestor(path).c_str(), &vfs) != 0) return kDestNotReady;
+    if (::statvfs(ExistingAncestor(folder).c_str(), &vfs) != 0) return kDestNotReady;
     if (vfs.f_flag & ST_RDONLY) return kDestNotWritable;
-    if (!WriteTest(ExistingAncestor(path))) return kDestNotWritable;
+    if (!WriteTest(ExistingAncestor(folder))) return kDestNotWritable;
     return kDestOk;
 }
 

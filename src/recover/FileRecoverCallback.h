@@ -21,6 +21,10 @@ public:
     virtual int SubtractBytes(uint32_t bytes) = 0;
     virtual int BeginFile(const char16_t* name) = 0;
     virtual int QueryCancel() = 0;
+    /// A file was written whole but with zeros where its data could not be
+    /// read (called after its FilesDone). Front ends that show no such count
+    /// keep this default.
+    virtual int FileIncomplete(const char16_t* /*name*/) { return QueryCancel(); }
 };
 
 }  // namespace korvix

@@ -32,6 +32,11 @@ bool IsDirectory(const std::string& path) {
 
 std::string NameOf(const IFileProperties& props) { return SafeFileName(props.GetName(), kMaxOutputName); }
 
+void LogIncomplete(const std::string& output, const std::vector<MissingBytes>& missing) {
+    LogWarningA("recover file incomplete, :%s: zeros where data could not be read at bytes %s", output.c_str(),
+                FormatMissingBytes(missing).c_str());
+}
+
 // One level of the walk: the next child to visit and the output folder
 // (empty when its creation failed: files then go to the destination).
 struct Level {
@@ -71,6 +76,10 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
         if (result == kRecoverFailed) {
             LogInfoA("recover file fail, :%s", Utf16ToUtf8(props->GetName()).c_str());
             ++job.filesFailed;
+        } else if (!context.missing.empty()) {
+            LogIncomplete(output, context.missing);
+            ++job.filesIncomplete;
+            if (context.callback && context.callback->FileIncomplete(props->GetName()) == -1) return kRecoverCancelled;
         } else {
             ++job.filesWritten;
         }
@@ -163,6 +172,7 @@ int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const
         RecoveryWriterContext context{callback, device};
         result = WriteRecoveredFile(context, node, outputPath);
         if (result == kRecoverFailed) LogInfoA("recover file fail, :%s", outputPath.c_str());
+        if (result == kRecoverWritten && !context.missing.empty()) LogIncomplete(outputPath, context.missing);
     };
     if (!threaded)
         job();

@@ -15,8 +15,9 @@ namespace korvix {
 struct RecoverTreeJob {
     int outcome = 0;       ///< 0 done, 2 cancelled
     std::string folder;    ///< the folder created for the node
-    int filesWritten = 0;  ///< files with result 0
-    int filesFailed = 0;   ///< files with result 1
+    int filesWritten = 0;     ///< files with result 0 and all their data
+    int filesFailed = 0;      ///< files with result 1
+    int filesIncomplete = 0;  ///< files with result 0 holding zeros where data could not be read
 };
 
 /// Recovers every checked file below `node` into a new folder named after

@@ -19,6 +19,7 @@
 #include "recover/EncryptedExport.h"
 #include "recover/Lznt1.h"
 #include "recover/NtfsFileData.h"
+#include "storage/SalvagingRead.h"
 
 namespace korvix {
 namespace {
@@ -39,51 +40,42 @@ public:
           m_fd(fd),
           m_bufferSectors(std::clamp<uint64_t>((toWrite + kPieceBytes - 1) / kPieceBytes * kPieceSectors,
                                                kPieceSectors, kRunReadSectors)),
-          m_buffer(new uint8_t[m_bufferSectors * kSectorSize]) {}
+          m_buffer(new uint8_t[m_bufferSectors * kSectorSize]),
+          m_deviceSectors(context.device->GetSectorCount()) {}
 
-    // Reads `sectors` sectors at `cluster` + `sectorOffset` into the cleared
-    // buffer. An unreadable range stays zeros: a bad sector never fails a file.
+    // Reads up to 128 sectors at `cluster` + `sectorOffset` into the cleared
+    // buffer (a piece of a compressed file).
     void ReadClusters(int64_t cluster, uint64_t sectorOffset, uint64_t sectors) {
         std::memset(m_buffer.get(), 0, kPieceBytes);
+        m_unread.clear();
         if (cluster < 0 || sectors == 0) return;
-        const uint64_t first = m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster +
-                               sectorOffset;
-        (void)m_context.device->ReadSectors(m_buffer.get(), first, std::min(sectors, kPieceSectors));
+        ReadSectorsAt(ClusterSector(cluster, sectorOffset), std::min(sectors, kPieceSectors));
     }
 
     // Fills the buffer with `sectors` sectors of a plain run in one read, so
-    // that large files move in few system calls. Holes, sectors past the
-    // device's end and pieces of 64 KiB that cannot be read become zeros,
-    // exactly as when the run is read 64 KiB at a time.
+    // that large files move in few system calls. Holes are zeros; clusters
+    // that are not known, sectors past the device's end and sectors that
+    // cannot be read are zeros too, and noted as missing.
     void ReadRun(int64_t cluster, uint64_t sectorOffset, uint64_t sectors) {
-        uint8_t* buffer = m_buffer.get();
+        m_unread.clear();
         if (cluster < 0) {
-            std::memset(buffer, 0, sectors * kSectorSize);
+            std::memset(m_buffer.get(), 0, sectors * kSectorSize);
+            if (cluster == DataRun::kMissing) m_unread.push_back({0, sectors});
             return;
         }
-        const uint64_t first = m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster +
-                               sectorOffset;
-        // A device may read only the sectors it holds and still answer true.
-        const uint64_t held = first < m_deviceSectors ? std::min(sectors, m_deviceSectors - first) : 0;
-        std::memset(buffer + held * kSectorSize, 0, (sectors - held) * kSectorSize);
-        if (held == 0 || m_context.device->ReadSectors(buffer, first, held)) return;
-        for (uint64_t s = 0; s < held; s += kPieceSectors) {
-            const uint64_t n = std::min(kPieceSectors, held - s);
-            if (!m_context.device->ReadSectors(buffer + s * kSectorSize, first + s, n))
-                std::memset(buffer + s * kSectorSize, 0, n * kSectorSize);
-        }
+        ReadSectorsAt(ClusterSector(cluster, sectorOffset), sectors);
     }
 
     // Writes `bytes` of the buffer; 0, 1 or 2.
     int Emit(const uint8_t* data, size_t bytes) {
         if (!WriteAll(m_fd, data, bytes)) return kRecoverFailed;
+        m_offset += bytes;
         if (m_context.callback && Cancelled(m_context.callback->BytesDone(bytes))) return kRecoverCancelled;
         return kRecoverWritten;
     }
 
     int PlainCopy(IDataRunList& runs, uint64_t toWrite) {
         const uint64_t spc = m_context.sectorsPerCluster;
-        m_deviceSectors = m_context.device->GetSectorCount();
         for (const DataRun* run = runs.GetFirstRun(); run && toWrite > 0; run = runs.GetNextRun()) {
             if (run->count > UINT64_MAX / spc) return kRecoverFailed;
             const uint64_t sectors = run->count * spc;
@@ -92,17 +84,19 @@ public:
                 const uint64_t pieceSectors = std::min({m_bufferSectors, sectors - offset, wanted});
                 ReadRun(run->start, offset, pieceSectors);
                 const size_t bytes = static_cast<size_t>(std::min<uint64_t>(pieceSectors * kSectorSize, toWrite));
+                NoteUnread(bytes);
                 if (const int result = EmitInPieces(m_buffer.get(), bytes)) return result;
                 toWrite -= bytes;
                 offset += pieceSectors;
             }
         }
-        return kRecoverWritten;
+        return PadMissing(toWrite);
     }
 
     int CompressedCopy(IDataRunList& runs, uint64_t toWrite) {
         if (m_context.callback && Cancelled(m_context.callback->QueryCancel())) return kRecoverFailed;
         const uint64_t clusterBytes = static_cast<uint64_t>(m_context.sectorsPerCluster) * kSectorSize;
+        const uint64_t unitBytes = kCompressionUnitClusters * clusterBytes;
         const std::vector<UnitPiece> pieces = SplitCompressionUnits(runs.Runs(), toWrite / clusterBytes + 1);
         for (size_t i = 0; i < pieces.size() && toWrite > 0; ++i) {
             const UnitPiece& piece = pieces[i];
@@ -110,36 +104,95 @@ public:
             int result = kRecoverWritten;
             if (piece.kind == UnitKind::Plain) {
                 ReadClusters(piece.start, 0, piece.count * m_context.sectorsPerCluster);
-                result = EmitCut(m_buffer.get(), std::min<uint64_t>(pieceBytes, kPieceBytes), toWrite);
+                if (piece.start == DataRun::kMissing) m_unread.push_back({0, piece.count * m_context.sectorsPerCluster});
+                const uint64_t bytes = std::min<uint64_t>(pieceBytes, kPieceBytes);
+                NoteUnread(static_cast<size_t>(std::min(bytes, toWrite)));
+                result = EmitCut(m_buffer.get(), bytes, toWrite);
             } else if (piece.kind == UnitKind::Zero) {
+                if (piece.start == DataRun::kMissing) AddMissing(m_offset, std::min(pieceBytes, toWrite));
                 result = EmitZeros(pieceBytes, toWrite);
-            } else if (piece.start != DataRun::kSparse) {
+            } else if (piece.start >= 0) {
                 // Gather this and the following stored pieces of the unit.
                 size_t gathered = 0;
+                bool unreadable = false;
                 std::vector<uint8_t> unit(kPieceBytes, 0);
                 size_t j = i;
-                for (; j < pieces.size() && pieces[j].kind == UnitKind::Compressed && pieces[j].start != DataRun::kSparse;
-                     ++j) {
+                for (; j < pieces.size() && pieces[j].kind == UnitKind::Compressed && pieces[j].start >= 0; ++j) {
                     const uint64_t bytes = pieces[j].count * clusterBytes;
                     if (bytes > kPieceBytes - gathered) break;  // never past one unit's buffer
                     ReadClusters(pieces[j].start, 0, pieces[j].count * m_context.sectorsPerCluster);
+                    unreadable = unreadable || !m_unread.empty();
                     std::memcpy(unit.data() + gathered, m_buffer.get(), bytes);
                     gathered += bytes;
                 }
                 if (j > i) i = j - 1;  // the loop's own step moves past the last gathered piece
-                result = ExpandUnit(std::span<const uint8_t>(unit.data(), gathered), toWrite);
+                // A unit that cannot be read or expanded whole still takes
+                // its place in the file, so later units keep their offsets.
+                const uint64_t unitStart = m_offset;
+                if (!unreadable) result = ExpandUnit(std::span<const uint8_t>(unit.data(), gathered), toWrite);
+                const uint64_t produced = m_offset - unitStart;
+                if (result == kRecoverWritten && toWrite > 0 && produced < unitBytes) {
+                    AddMissing(m_offset, std::min(unitBytes - produced, toWrite));
+                    result = EmitZeros(unitBytes - produced, toWrite);
+                }
             }
             if (result != kRecoverWritten) return result;
         }
-        return kRecoverWritten;
+        return PadMissing(toWrite);
     }
 
 private:
+    uint64_t ClusterSector(int64_t cluster, uint64_t sectorOffset) const {
+        return m_context.volumeStart + static_cast<uint64_t>(cluster) * m_context.sectorsPerCluster + sectorOffset;
+    }
+
+    // One bad sector costs one sector: a failed read is repeated per 64 KiB
+    // piece, then per sector. A device may also hold fewer sectors than the
+    // volume claims; those past its end are not asked for.
+    void ReadSectorsAt(uint64_t first, uint64_t sectors) {
+        uint8_t* buffer = m_buffer.get();
+        const uint64_t held = first < m_deviceSectors ? std::min(sectors, m_deviceSectors - first) : 0;
+        (void)ReadSectorsSalvaging(*m_context.device, buffer, first, held, kPieceSectors, &m_unread);
+        if (held < sectors) {
+            std::memset(buffer + held * kSectorSize, 0, (sectors - held) * kSectorSize);
+            m_unread.push_back({held, sectors - held});
+        }
+    }
+
+    // The unread sectors of the buffer, of which `bytes` are about to be
+    // written at the current offset.
+    void NoteUnread(size_t bytes) {
+        for (const SectorRange& r : m_unread) {
+            const uint64_t from = r.first * kSectorSize;
+            if (from >= bytes) break;
+            AddMissing(m_offset + from, std::min<uint64_t>(r.count * kSectorSize, bytes - from));
+        }
+        m_unread.clear();
+    }
+
+    void AddMissing(uint64_t offset, uint64_t length) {
+        if (length == 0) return;
+        std::vector<MissingBytes>& missing = m_context.missing;
+        if (!missing.empty() && missing.back().offset + missing.back().length == offset) {
+            missing.back().length += length;
+            return;
+        }
+        missing.push_back({offset, length});
+    }
+
+    // Extents that end before the file does: the rest is zeros, and missing.
+    int PadMissing(uint64_t toWrite) {
+        if (toWrite == 0) return kRecoverWritten;
+        AddMissing(m_offset, toWrite);
+        return EmitZeros(toWrite, toWrite);
+    }
+
     // One write; progress is still reported per 64 KiB, and a cancel cuts
     // the output back to the pieces reported, as if they had gone one by one.
     int EmitInPieces(const uint8_t* data, size_t bytes) {
         const off_t start = m_context.callback ? ::lseek(m_fd, 0, SEEK_CUR) : 0;
         if (!WriteAll(m_fd, data, bytes)) return kRecoverFailed;
+        m_offset += bytes;
         for (size_t done = 0; m_context.callback && done < bytes;) {
             const size_t n = std::min(kPieceBytes, bytes - done);
             done += n;
@@ -181,7 +234,9 @@ private:
     int m_fd;
     uint64_t m_bufferSectors;
     std::unique_ptr<uint8_t[]> m_buffer;  // not cleared: every read says which bytes it filled
-    uint64_t m_deviceSectors = 0;
+    uint64_t m_deviceSectors;
+    uint64_t m_offset = 0;               // bytes of data written so far
+    std::vector<SectorRange> m_unread;   // of the last read, relative to the buffer
 };
 
 // Create-always, never through a symbolic link.
@@ -213,6 +268,7 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     if (!node->GetVolumeLayout(start, spc) || spc <= 0) return kRecoverFailed;
     context.volumeStart = start;
     context.sectorsPerCluster = static_cast<uint32_t>(spc);
+    context.missing.clear();
     const IFileProperties* props = node->GetProperties();
     if (!props || props->IsDirectory()) return kRecoverFailed;
     if (context.callback && Cancelled(context.callback->BeginFile(props->GetName()))) return kRecoverCancelled;
@@ -266,6 +322,15 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
         if (Cancelled(context.callback->FilesDone(1))) return kRecoverCancelled;
     }
     return kRecoverWritten;
+}
+
+std::string FormatMissingBytes(const std::vector<MissingBytes>& missing) {
+    std::string text;
+    for (const MissingBytes& m : missing) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(m.offset) + "-" + std::to_string(m.offset + m.length - 1);
+    }
+    return text;
 }
 
 }  // namespace korvix

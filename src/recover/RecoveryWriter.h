@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fs/tree/FileNode.h"
 #include "recover/FileRecoverCallback.h"
@@ -16,17 +17,33 @@ inline constexpr int kRecoverWritten = 0;
 inline constexpr int kRecoverFailed = 1;
 inline constexpr int kRecoverCancelled = 2;
 
+/// Bytes of an output file that hold zeros because its data could not be read.
+struct MissingBytes {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool operator==(const MissingBytes&) const = default;
+};
+
 struct RecoveryWriterContext {
     IFileRecoverCallback* callback = nullptr;  // non-owning, may be null
     IStorageDev* device = nullptr;             // non-owning: the device the tree was built from
     uint64_t volumeStart = 0;                  ///< set per file from the node's volume layout
     uint32_t sectorsPerCluster = 1;            ///< likewise
+    /// Of the last file written, in offset order: where it holds zeros for
+    /// data that could not be read. Empty when the file is complete.
+    std::vector<MissingBytes> missing{};
 };
 
 /// Writes `node`'s data to `outputPath`, created or truncated (never through
-/// a symbolic link). 0 written (also when source sectors were unreadable:
-/// they become zeros), 1 failed, 2 cancelled. A partly written output stays.
+/// a symbolic link). 0 written, 1 failed, 2 cancelled. A file whose data could
+/// not all be read (unreadable sectors, extents shorter than its size, a
+/// damaged compression unit) is still written at its full size with zeros
+/// where data is missing, and answers 0 with `context.missing` naming those
+/// ranges. A partly written output stays.
 [[nodiscard]] int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node,
                                      const std::string& outputPath);
+
+/// "0-511, 4096-8191": the ranges for a log line.
+[[nodiscard]] std::string FormatMissingBytes(const std::vector<MissingBytes>& missing);
 
 }  // namespace korvix

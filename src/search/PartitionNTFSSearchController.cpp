@@ -29,13 +29,15 @@ bool CPartitionNTFSSearchController::IsBackupOfIntactVolume(const CNTFSBootSecto
            primary.MftLcn() == boot.MftLcn();
 }
 
-bool CPartitionNTFSSearchController::HasSystemRecordsAt(uint64_t sector) {
-    std::array<uint8_t, kSystemRecords * kFileRecordSize> records{};
-    if (sector > UINT64_MAX - kSystemRecords * kSectorsPerFileRecord ||
-        !m_device->ReadSectors(records.data(), sector, kSystemRecords * kSectorsPerFileRecord))
+bool CPartitionNTFSSearchController::HasSystemRecordsAt(uint64_t sector, uint32_t sectorsPerRecord) {
+    std::array<uint8_t, kSystemRecords * kMaxFileRecordSize> records{};
+    const size_t recordBytes = SectorBytes(sectorsPerRecord);
+    if (recordBytes == 0 || recordBytes > kMaxFileRecordSize) return false;
+    if (sector > UINT64_MAX - kSystemRecords * sectorsPerRecord ||
+        !m_device->ReadSectors(records.data(), sector, kSystemRecords * sectorsPerRecord))
         return false;
     for (int i = 0; i < kSystemRecords; ++i) {
-        const std::span<uint8_t> record(records.data() + static_cast<size_t>(i) * kFileRecordSize, kFileRecordSize);
+        const std::span<uint8_t> record(records.data() + static_cast<size_t>(i) * recordBytes, recordBytes);
         CFileRecordView view(record, CFileRecordView::Mode::Borrow);
         if (!view.IsValid() || SystemFileNumber(view.Record()) != i) return false;
     }
@@ -43,11 +45,11 @@ bool CPartitionNTFSSearchController::HasSystemRecordsAt(uint64_t sector) {
 }
 
 uint64_t CPartitionNTFSSearchController::FindSystemRecords(const CNTFSBootSector& boot, uint64_t position) {
-    const uint64_t spc = boot.SectorsPerCluster();  // a power of two from 1 to 128: validated
+    const uint64_t spc = boot.SectorsPerCluster();  // validated: a power of two, at most 1024
     for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {
         if (lcn > (UINT64_MAX - position) / spc) continue;
         const uint64_t sector = position + lcn * spc;
-        if (HasSystemRecordsAt(sector)) return sector;
+        if (HasSystemRecordsAt(sector, static_cast<uint32_t>(boot.FileRecordSize() / kSectorSize))) return sector;
     }
     return kNoMft;
 }
@@ -56,7 +58,7 @@ bool CPartitionNTFSSearchController::CheckSector(ByteSpan sector, uint64_t posit
     if (!m_device || sector.size() < kSectorSize || !IsAcceptableBoot(sector)) return false;
     const CNTFSBootSector boot(sector);
     // Records of another size are not read by this reader.
-    if (boot.FileRecordSize() != kFileRecordSize) {
+    if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
         LogA(2, "NTFS boot sector at %llu has %llu-byte file records; not taken",
              static_cast<unsigned long long>(position), static_cast<unsigned long long>(boot.FileRecordSize()));
         return false;
@@ -71,7 +73,7 @@ bool CPartitionNTFSSearchController::CheckSector(ByteSpan sector, uint64_t posit
     out.device = std::make_shared<CPartitionDevice>(m_device, position, claimed != 0 ? claimed : out.sectorCount);
     out.fileSystem = kFsNtfs;
     // Record 3 of whichever copy passed: a damaged $MFT leaves the mirror's.
-    out.label = ReadNTFSVolumeLabel(mft, *m_device);
+    out.label = ReadNTFSVolumeLabel(mft, *m_device, static_cast<uint32_t>(boot.FileRecordSize() / kSectorSize));
     if (out.label.size() > LostPartitionRecord::kMaxLabelLength) out.label.resize(LostPartitionRecord::kMaxLabelLength);
     return true;
 }

@@ -20,7 +20,7 @@ private:
     /// The sector of record 0 of the $MFT or its mirror whose system records
     /// are all there, or kNoMft.
     [[nodiscard]] uint64_t FindSystemRecords(const CNTFSBootSector& boot, uint64_t position);
-    [[nodiscard]] bool HasSystemRecordsAt(uint64_t sector);
+    [[nodiscard]] bool HasSystemRecordsAt(uint64_t sector, uint32_t sectorsPerRecord);
 
     static constexpr uint64_t kNoMft = UINT64_MAX;
     IStorageDev* m_device = nullptr;  // non-owning

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/DiskDev.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/ByteReader.h"
 #include "platform/PosixDiskHandle.h"
@@ -35,7 +37,9 @@ CDiskDev::CDiskDev(int diskIndex) : m_diskIndex(diskIndex) {
 CDiskDev::CDiskDev(const std::string& path) { OpenPath(path); }
 
 CDiskDev::CDiskDev(std::unique_ptr<IDiskHandle> handle, int diskIndex)
-    : m_handle(std::move(handle)), m_diskIndex(diskIndex) {}
+    : m_handle(std::move(handle)), m_diskIndex(diskIndex) {
+    (void)GetSectorCount();
+}
 
 CDiskDev::~CDiskDev() = default;
 
@@ -45,18 +49,28 @@ void CDiskDev::OpenPath(const std::string& path) {
     m_openError = handle->OpenError();
     m_isImageFile = handle->IsOpen() && !handle->IsBlockDevice();
     m_handle = std::move(handle);
+    (void)GetSectorCount();  // reads are bounded by the size from the start
 }
 
 bool CDiskDev::IsOpen() const { return m_handle && m_handle->IsOpen(); }
 
 bool CDiskDev::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    if (firstSector >= m_sectorCount) return false;
-    if (sectorCount > m_sectorCount - firstSector) sectorCount = m_sectorCount - firstSector;
-    if (!IsOpen()) return false;
-    const size_t bytes = SectorBytes(sectorCount);
-    if (bytes == 0 && sectorCount != 0) return false;
-    const int64_t got = m_handle->ReadAt(buffer, firstSector * kSectorSize, bytes);
-    return got >= 0 && static_cast<uint64_t>(got) / kSectorSize == sectorCount;
+    return ReadSectorsCounted(buffer, firstSector, sectorCount) == sectorCount;
+}
+
+uint64_t CDiskDev::ReadSectorsCounted(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    const size_t requested = SectorBytes(sectorCount);
+    if (sectorCount == 0 || requested == 0) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t held = firstSector < m_sectorCount ? std::min(sectorCount, m_sectorCount - firstSector) : 0;
+    uint64_t got = 0;
+    if (held != 0 && IsOpen()) {
+        const int64_t bytes = m_handle->ReadAt(out, firstSector * kSectorSize, SectorBytes(held));
+        got = bytes > 0 ? static_cast<uint64_t>(bytes) / kSectorSize : 0;
+    }
+    // What did not arrive is zeros, never what the buffer held before.
+    std::memset(out + got * kSectorSize, 0, requested - got * kSectorSize);
+    return got;
 }
 
 // Disk size: the length when it is at least the geometry's size; otherwise

@@ -22,11 +22,14 @@ public:
     explicit CDiskDev(std::unique_ptr<IDiskHandle> handle, int diskIndex = -1);
     ~CDiskDev() override;
 
-    /// Fails from sector GetSectorCount() on, so every read fails until
-    /// GetSectorCount has run once. A read that runs over the end is cut at
-    /// the end and true when the cut part arrived; the buffer past it is
-    /// left untouched.
+    /// True only when every requested sector arrived. A read that runs over
+    /// the end of the disk, or that the media cuts short, is false; the
+    /// sectors that did not arrive are zeros in `buffer`.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    /// Like ReadSectors, answering how many leading sectors arrived (the
+    /// rest of the buffer is zeros).
+    [[nodiscard]] uint64_t ReadSectorsCounted(void* buffer, uint64_t firstSector, uint64_t sectorCount);
+    /// Known from the moment the disk is opened, so reads work at once.
     /// Worked out afresh on each call from the geometry, the length and, when
     /// the length is missing or short, the device's own capacity (see .cpp).
     [[nodiscard]] uint64_t GetSectorCount() override;

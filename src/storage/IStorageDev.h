@@ -26,8 +26,11 @@ class IStorageDev {
 public:
     /// Reads `sectorCount` sectors from `firstSector` into `buffer`, which
     /// holds at least sectorCount × 512 bytes. True when the sectors that the
-    /// device agreed to read all arrived (see each device); after false the
-    /// buffer may be partly filled. No retry, no zero fill.
+    /// device agreed to read all arrived (see each device); a read cut short,
+    /// also at the device's end, is false. After false the buffer may be
+    /// partly filled (a disk zeros what did not arrive, never leaves stale
+    /// bytes); callers treat it as a range that could not be read. No retry
+    /// (see ReadSectorsSalvaging for reading around bad sectors).
     [[nodiscard]] virtual bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) = 0;
     /// The size in sectors; 0 when it cannot be determined.
     [[nodiscard]] virtual uint64_t GetSectorCount() = 0;

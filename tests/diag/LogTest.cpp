@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "diag/FileLog.h"
+
 namespace korvix {
 namespace {
 
@@ -89,6 +91,49 @@ TEST_F(LogTest, LongLinesAreCutNotLost) {
     EXPECT_GT(firstEnd, 2000u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_LE(text.size() - firstEnd - 2, 2048u);
+}
+
+TEST_F(LogTest, ARunOfOneMessageIsCountedNotWrittenAgainAndAgain) {
+    SetupLogA("flood.log", 0, LogSinkKind::File);
+    for (int record = 0; record < 5400; ++record) LogInfoA("NTFS: cannot read extension record %d", record);
+    LogInfoA("done");
+    LogInfoA("done");
+    FlushLog();
+    EXPECT_EQ(ReadFile(dir / "flood.log"),
+              "NTFS: cannot read extension record 0\r\nNTFS: cannot read extension record 1\r\n"
+              "NTFS: cannot read extension record 2\r\n... last message repeated 5397 more times\r\n"
+              "done\r\ndone\r\n");
+}
+
+TEST_F(LogTest, APlantedSymlinkIsNeitherFollowedNorTruncated) {
+    {
+        std::ofstream victim(dir / "victim.txt");
+        victim << "precious";
+    }
+    fs::create_symlink(dir / "victim.txt", dir / "link.log");
+    SetupLogA("link.log", 0, LogSinkKind::File);
+    LogInfoA("must not land in the victim");
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), "precious");
+}
+
+TEST_F(LogTest, AnExistingLogIsAppendedToAndRotatedPastItsCap) {
+    {
+        std::ofstream earlier(dir / "cap.log", std::ios::binary);
+        earlier << "earlier run\r\n";
+    }
+    SetupLogA("cap.log", 0, LogSinkKind::File);
+    LogInfoA("this run");
+    EXPECT_EQ(ReadFile(dir / "cap.log"), "earlier run\r\nthis run\r\n");
+    const std::string line(1000, 'y');
+    // Two formats in turn: a run of one format would be counted, not written.
+    for (uint64_t written = 0; written < CFileLog::kMaxBytes; written += 2 * (line.size() + 2)) {
+        LogInfoW(L"%s", line.c_str());
+        LogInfoA("%s", line.c_str());
+    }
+    FlushLog();
+    EXPECT_LE(fs::file_size(dir / "cap.log"), CFileLog::kMaxBytes);
+    EXPECT_LE(fs::file_size(dir / "cap.log.1"), CFileLog::kMaxBytes);
+    EXPECT_EQ(ReadFile(dir / "cap.log.1").substr(0, 13), "earlier run\r\n");
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ struct Expected {
 std::vector<PartitionRecord> AnalyzeImage(const std::string& name) {
     CDiskDev disk(test::Fixture(name).string());
     EXPECT_TRUE(disk.IsOpen()) << name;
-    (void)disk.GetSectorCount();
     std::vector<PartitionRecord> records;
     CPartitionTableAnalyze::Analyze(disk, records);
     for (auto& r : records) r.device.reset();  // the disk goes out of scope here

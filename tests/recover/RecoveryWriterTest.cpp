@@ -77,15 +77,28 @@ TEST_F(Writer, CopiesInPiecesOf64KiBAndCutsAtTheSize) {
     EXPECT_EQ(st.st_mtim.tv_sec, 133'000'000'000'000'000ll / 10'000'000 - 11'644'473'600ll);
 }
 
-TEST_F(Writer, SparseRunsGiveZerosAndShortRunsAShortFile) {
-    auto* props = new TestFileProperties(u"holes.bin", 0, 5 * 4096);
+// Holes are zeros and the file is complete; clusters that no run maps
+// (a lost extension record) and extents that end before the file are zeros
+// at their offsets, and the file says it is incomplete.
+TEST_F(Writer, HolesAreZerosAndMissingExtentsLeaveZerosInPlace) {
+    auto* props = new TestFileProperties(u"holes.bin", 0, 7 * 4096);
     props->Runs().AddRun(3, 1);
     props->Runs().AddRun(DataRun::kSparse, 2);
-    props->Runs().AddRun(20, 1);  // covers 4 of the 5 clusters
+    props->Runs().AddRun(DataRun::kMissing, 2);
+    props->Runs().AddRun(20, 1);  // covers 6 of the 7 clusters
     CFileNode* node = test::AddNode(volume, props);
     const std::string path = dir.Path() + "/holes.bin";
-    ASSERT_EQ(Write(node, path), kRecoverWritten);
-    EXPECT_EQ(test::ReadAll(path), DiskBytes(3, 4096) + std::string(8192, '\0') + DiskBytes(20, 4096));
+    RecoveryWriterContext context{&callback, &disk};
+    ASSERT_EQ(WriteRecoveredFile(context, node, path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path), DiskBytes(3, 4096) + std::string(4 * 4096, '\0') + DiskBytes(20, 4096) +
+                                       std::string(4096, '\0'));
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{3 * 4096, 2 * 4096}, {6 * 4096, 4096}}));
+    EXPECT_EQ(FormatMissingBytes(context.missing), "12288-20479, 24576-28671");
+
+    auto* whole = new TestFileProperties(u"whole.bin", 0, 4096);
+    whole->Runs().AddRun(3, 1);
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, whole), dir.Path() + "/whole.bin"), kRecoverWritten);
+    EXPECT_TRUE(context.missing.empty());  // cleared for each file
 }
 
 TEST_F(Writer, UnreadableSectorsBecomeZerosWithoutFailingTheFile) {
@@ -93,44 +106,61 @@ TEST_F(Writer, UnreadableSectorsBecomeZerosWithoutFailingTheFile) {
     auto* props = new TestFileProperties(u"bad.bin", 0, 4096);
     props->Runs().AddRun(5, 1);
     const std::string path = dir.Path() + "/bad.bin";
-    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
-    EXPECT_EQ(test::ReadAll(path), std::string(4096, '\0'));
+    RecoveryWriterContext context{&callback, &disk};
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, props), path), kRecoverWritten);
+    EXPECT_EQ(test::ReadAll(path), std::string(512, '\0') + DiskBytes(5, 4096).substr(512));
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{0, 512}}));
 }
 
-// Plain runs are read in large pieces; a bad sector still costs only its own
-// 64 KiB, and sectors past the device's end become zeros after the real ones.
-TEST_F(Writer, LargeReadsLoseOnly64KiBAroundABadSectorAndZeroPastTheEnd) {
+// Plain runs are read in large pieces; a bad sector costs only its own 512
+// bytes, and sectors past the device's end become zeros after the real ones.
+TEST_F(Writer, LargeReadsLoseOnlyTheBadSectorAndZeroPastTheEnd) {
     disk.FailSector(64 + 10 * 8 + 130);
     auto* props = new TestFileProperties(u"large.bin", 0, 300000);
     props->Runs().AddRun(10, 80);
     const std::string path = dir.Path() + "/large.bin";
-    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
-    EXPECT_EQ(test::ReadAll(path),
-              DiskBytes(10, 65536) + std::string(65536, '\0') + DiskBytes(10, 300000).substr(131072));
+    RecoveryWriterContext context{&callback, &disk};
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, props), path), kRecoverWritten);
+    std::string expected = DiskBytes(10, 300000);
+    std::fill_n(expected.begin() + 130 * 512, 512, '\0');
+    EXPECT_EQ(test::ReadAll(path), expected);
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{130 * 512, 512}}));
 
     // The disk ends after cluster 1015.
     auto* tail = new TestFileProperties(u"tail.bin", 0, 20 * 4096);
     tail->Runs().AddRun(1010, 20);
     const std::string tailPath = dir.Path() + "/tail.bin";
-    ASSERT_EQ(Write(test::AddNode(volume, tail), tailPath), kRecoverWritten);
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, tail), tailPath), kRecoverWritten);
     EXPECT_EQ(test::ReadAll(tailPath), DiskBytes(1010, 6 * 4096) + std::string(14 * 4096, '\0'));
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{6 * 4096, 14 * 4096}}));
 }
 
+// A unit that cannot be read, or expands to less than a unit, keeps its
+// place: the later units stay at their offsets and the file is incomplete.
 TEST_F(Writer, CompressedUnitsArePlainExpandedOrZero) {
     // Unit 2 holds one compressed chunk at cluster 40: "abc" repeated to 12 bytes.
     const uint8_t chunk[] = {0x05, 0xB0, 0x08, 'a', 'b', 'c', 0x06, 0x20, 0x00, 0x00};
     std::copy(std::begin(chunk), std::end(chunk), disk.Bytes().begin() + (64 + 40 * 8) * 512);
-    auto* props = new TestFileProperties(u"packed.bin", kAttrCompressed, 3 * 65536);
+    // Unit 4 is stored compressed at cluster 60, which cannot be read.
+    disk.FailSector(64 + 60 * 8 + 3);
+    auto* props = new TestFileProperties(u"packed.bin", kAttrCompressed, 5 * 65536);
     props->Runs().AddRun(100, 16);
     props->Runs().AddRun(40, 5);
     props->Runs().AddRun(DataRun::kSparse, 27);
+    props->Runs().AddRun(60, 4);
+    props->Runs().AddRun(DataRun::kSparse, 12);
+    props->Runs().AddRun(200, 16);
     const std::string path = dir.Path() + "/packed.bin";
-    ASSERT_EQ(Write(test::AddNode(volume, props), path), kRecoverWritten);
+    RecoveryWriterContext context{&callback, &disk};
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, props), path), kRecoverWritten);
     const std::string out = test::ReadAll(path);
-    ASSERT_EQ(out.size(), 65536u + 12 + 65536);  // the expanded unit is as long as its chunks
+    ASSERT_EQ(out.size(), 5u * 65536);
     EXPECT_EQ(out.substr(0, 65536), DiskBytes(100, 65536));
     EXPECT_EQ(out.substr(65536, 12), "abcabcabcabc");
-    EXPECT_EQ(out.substr(65548), std::string(65536, '\0'));
+    EXPECT_EQ(out.substr(65548, 65536 - 12), std::string(65536 - 12, '\0'));
+    EXPECT_EQ(out.substr(2 * 65536, 2 * 65536), std::string(2 * 65536, '\0'));
+    EXPECT_EQ(out.substr(4 * 65536), DiskBytes(200, 65536));
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{65548, 65536 - 12}, {3 * 65536, 65536}}));
 }
 
 TEST_F(Writer, CompressedFileOnLargeClustersFails) {

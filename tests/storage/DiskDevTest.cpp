@@ -24,23 +24,36 @@ std::unique_ptr<FakeDiskHandle> ThousandSectorHandle() {
     return h;
 }
 
-TEST(DiskDev, ReadBeforeSizeIsKnownFails) {
+TEST(DiskDev, ReadsWorkAsSoonAsTheDiskIsOpen) {
     CDiskDev disk(ThousandSectorHandle());
     std::vector<uint8_t> buf(kSectorSize);
-    EXPECT_FALSE(disk.ReadSectors(buf.data(), 0, 1));
-    EXPECT_EQ(disk.GetSectorCount(), 1000u);
-    EXPECT_TRUE(disk.ReadSectors(buf.data(), 0, 1));
+    ASSERT_TRUE(disk.ReadSectors(buf.data(), 999, 1));
+    EXPECT_EQ(buf[0], 999 & 0xFF);
 }
 
-TEST(DiskDev, ReadOverTheEndIsCutAndSucceeds) {
+TEST(DiskDev, ReadOverTheEndReportsWhatArrivedAndZerosTheRest) {
     CDiskDev disk(ThousandSectorHandle());
-    ASSERT_EQ(disk.GetSectorCount(), 1000u);
     std::vector<uint8_t> buf(8 * kSectorSize, 0xEE);
-    EXPECT_TRUE(disk.ReadSectors(buf.data(), 996, 8));
+    EXPECT_FALSE(disk.ReadSectors(buf.data(), 996, 8));
     EXPECT_EQ(buf[3 * kSectorSize], 999 & 0xFF);
-    EXPECT_EQ(buf[4 * kSectorSize], 0xEE);  // beyond the end: untouched
+    EXPECT_EQ(buf[4 * kSectorSize], 0);  // beyond the end: zeros, never stale bytes
+    EXPECT_EQ(buf[8 * kSectorSize - 1], 0);
+    std::fill(buf.begin(), buf.end(), 0xEE);
+    EXPECT_EQ(disk.ReadSectorsCounted(buf.data(), 996, 8), 4u);
+    EXPECT_EQ(buf[4 * kSectorSize], 0);
     EXPECT_FALSE(disk.ReadSectors(buf.data(), 1000, 1));
-    EXPECT_TRUE(disk.ReadSectors(buf.data(), 999, UINT64_MAX));  // a huge count is cut, not overflowed
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_TRUE(disk.ReadSectors(buf.data(), 996, 4));
+}
+
+TEST(DiskDev, MediaThatEndsEarlyIsAShortRead) {
+    auto h = ThousandSectorHandle();
+    h->bytes.resize(998 * kSectorSize);  // the length claims 1000 sectors, the media holds 998
+    CDiskDev disk(std::move(h));
+    std::vector<uint8_t> buf(4 * kSectorSize, 0xEE);
+    EXPECT_EQ(disk.ReadSectorsCounted(buf.data(), 996, 4), 2u);
+    EXPECT_EQ(buf[kSectorSize], 997 & 0xFF);
+    EXPECT_EQ(buf[2 * kSectorSize], 0);
 }
 
 TEST(DiskDev, UnopenedDiskAnswersNothing) {
@@ -82,6 +95,8 @@ TEST_P(DiskSize, FollowsTheSizeRules) {
     if (c.capacity1) h->lastBlock[1] = *c.capacity1 - 1;
     FakeDiskHandle* fake = h.get();
     CDiskDev disk(std::move(h));
+    EXPECT_EQ(fake->capacityRequests, c.expectedRequests);  // the size is worked out on opening
+    fake->capacityRequests = 0;
     EXPECT_EQ(disk.GetSectorCount(), c.expected);
     EXPECT_EQ(fake->capacityRequests, c.expectedRequests);
 }

@@ -32,17 +32,21 @@ public:
     void FailSector(uint64_t sector) { m_badSectors.insert(sector); }
 
     /// Whole request inside the device and no bad sector in it: copies and
-    /// answers true. Otherwise false (the good part before a bad sector is copied).
+    /// answers true. Otherwise false: the good part before the first bad
+    /// sector (or the device's end) is copied, the rest of the request is zeros.
     bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
         m_reads.push_back({firstSector, sectorCount});
         const uint64_t total = m_bytes.size() / kSectorSize;
-        if (firstSector > total || sectorCount > total - firstSector) return false;
-        for (uint64_t s = firstSector; s < firstSector + sectorCount; ++s) {
-            if (m_badSectors.count(s)) return false;
-            std::memcpy(static_cast<uint8_t*>(buffer) + (s - firstSector) * kSectorSize,
-                        m_bytes.data() + s * kSectorSize, kSectorSize);
+        auto* out = static_cast<uint8_t*>(buffer);
+        uint64_t done = 0;
+        for (; done < sectorCount; ++done) {
+            const uint64_t s = firstSector + done;
+            if (s < firstSector || s >= total || m_badSectors.count(s)) break;
+            std::memcpy(out + done * kSectorSize, m_bytes.data() + s * kSectorSize, kSectorSize);
         }
-        return true;
+        if (done == sectorCount) return true;
+        if (sectorCount <= SIZE_MAX / kSectorSize) std::memset(out + done * kSectorSize, 0, (sectorCount - done) * kSectorSize);
+        return false;
     }
     uint64_t GetSectorCount() override { return m_bytes.size() / kSectorSize; }
     int GetDeviceType() const override { return kDeviceDisk; }

@@ -25,7 +25,10 @@ std::unique_ptr<CFATDataRunList> CClusterRunBuilder::BuildDeleted(uint32_t start
     const uint64_t clusterBytes = static_cast<uint64_t>(m_sectorsPerCluster) * kSectorSize;
     uint64_t collected = 0;
     for (uint64_t c = startCluster; c >= 2 && collected < size && (c - 2) * m_sectorsPerCluster < m_totalSectors; ++c) {
-        if (m_table->GetNextCluster(static_cast<uint32_t>(c)) == kAllOnes) continue;
+        // An all-ones entry ends some live chain, so its cluster is skipped;
+        // but the cluster that completes the file ends the file's own chain.
+        const bool last = size - collected <= clusterBytes;
+        if (!last && m_table->GetNextCluster(static_cast<uint32_t>(c)) == kAllOnes) continue;
         list->AddRunMerged({static_cast<int64_t>(c - 2), 1});
         collected += clusterBytes;
     }
@@ -49,8 +52,10 @@ std::unique_ptr<CFATDataRunList> CClusterRunBuilder::BuildClusterRunList(uint32_
     const uint64_t maxSteps = m_totalSectors / m_sectorsPerCluster + 2;
     for (uint64_t steps = 0;; ++steps) {
         if (steps > maxSteps) {
-            LogInfoA("FAT chain from cluster %u is longer than the volume", startCluster);
-            return nullptr;
+            // The extents up to the cap still hold the file's first data.
+            LogInfoA("FAT chain from cluster %u is longer than the volume; cut there", startCluster);
+            if (!PastVolume(run)) list->AddRunMerged(run);
+            break;
         }
         const uint32_t next = (!deleted && m_table) ? m_table->GetNextCluster(cluster) : 0;
         if (next < 2 || next > kLastLink) {

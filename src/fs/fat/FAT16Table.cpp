@@ -24,7 +24,9 @@ uint32_t CFAT16Table::GetNextCluster(uint32_t cluster) const {
 }
 
 bool CFAT16Table::Validate() const {
-    if (!HasCopy() || LoadU32LE(m_table, 0) != 0xFFFFFFF8) return false;
+    // Entry 1's clean-shutdown (0x8000) and no-hard-error (0x4000) bits are
+    // cleared while a volume is mounted and stay so when it was pulled out.
+    if (!HasCopy() || (LoadU32LE(m_table, 0) | 0xC0000000u) != 0xFFFFFFF8) return false;
     return ValidateChains(0xFFF7);
 }
 

@@ -21,7 +21,11 @@ uint32_t CFAT32Table::GetNextCluster(uint32_t cluster) const {
 
 bool CFAT32Table::Validate() const {
     if (!HasCopy()) return false;
-    if ((LoadU32LE(m_table, 0) & 0x0FFFFFFF) != 0x0FFFFFF8 || (LoadU32LE(m_table, 4) & 0x0FFFFFF8) != 0x0FFFFFF8)
+    // Entry 1's clean-shutdown (0x08000000) and no-hard-error (0x04000000)
+    // bits are cleared while a volume is mounted and stay so when it was
+    // pulled out without ejecting.
+    if ((LoadU32LE(m_table, 0) & 0x0FFFFFFF) != 0x0FFFFFF8 ||
+        ((LoadU32LE(m_table, 4) | 0x0C000000u) & 0x0FFFFFF8) != 0x0FFFFFF8)
         return false;
     return ValidateChains(0x0FFFFFF7);
 }

@@ -331,6 +331,7 @@ bool CFATDirectoryBuilder::AddDirectoryEntry(ByteSpan run, CFileNode* parent, bo
             props->SetParentCluster(FatProperties(existing)->GetParentCluster());
             delete existing->GetProperties();
             existing->SetProperties(props.release());
+            ReviveContents(existing);
             return true;
         }
         auto* node = new CFileNode();
@@ -346,6 +347,7 @@ bool CFATDirectoryBuilder::AddDirectoryEntry(ByteSpan run, CFileNode* parent, bo
         DestroyNode(existing);
         m_queue.push_back(node);
         parent->AppendChild(node);
+        ReviveContents(node);
         return true;
     }
 
@@ -355,6 +357,32 @@ bool CFATDirectoryBuilder::AddDirectoryEntry(ByteSpan run, CFileNode* parent, bo
     node->SetProperties(props.release());
     parent->AppendChild(node);
     return true;
+}
+
+// A folder reached through a live entry is live, whichever entry for its
+// cluster came first; so is what was read inside it while it still counted
+// as deleted or rebuilt, unless the entry itself is deleted. Those files get
+// the live extents, from their chains.
+void CFATDirectoryBuilder::ReviveContents(CFileNode* directory) {
+    const CFATFileProperties* top = FatProperties(directory);
+    if (!top || (top->GetState() & kStateDeleted)) return;
+    CClusterRunBuilder runs(m_table, m_geometry.sectorsPerCluster, m_geometry.totalSectors, &m_usedClusters);
+    std::deque<CFileNode*> queue{directory};
+    while (!queue.empty()) {
+        CFileNode* folder = queue.front();
+        queue.pop_front();
+        for (CFileNode* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
+            CFATFileProperties* props = FatProperties(child);
+            if (!props || props->IsEntryDeleted() || (props->GetState() & kStateRebuiltDir) ||
+                !(props->GetState() & kStateDeleted))
+                continue;
+            props->SetState(static_cast<uint8_t>(props->GetState() & ~kStateDeleted));
+            if (props->IsDirectory())
+                queue.push_back(child);
+            else
+                props->SetRunList(runs.BuildClusterRunList(props->GetFirstCluster(), props->GetSize(), false));
+        }
+    }
 }
 
 void CFATDirectoryBuilder::BuildBreadthFirst() {

@@ -80,6 +80,7 @@ private:
     [[nodiscard]] bool AddDirectoryEntry(ByteSpan run, CFileNode* parent, bool stopAtInvalid);
     void DisposeLostDirectories(const FoundDirectoryList& found);
     void CorrectDeletedDirectories(CFileNode* directory);
+    void ReviveContents(CFileNode* directory);
     void BuildBreadthFirst();
     void DestroyAll();
     [[nodiscard]] CFileSystemNode* HandOverTree();

@@ -26,6 +26,7 @@ std::unique_ptr<CFATFileProperties> CFATFileProperties::CopyWithoutRuns() const 
     copy->m_state = m_state;
     copy->m_firstCluster = m_firstCluster;
     copy->m_parentCluster = m_parentCluster;
+    copy->m_entryDeleted = m_entryDeleted;
     return copy;
 }
 
@@ -52,6 +53,7 @@ std::unique_ptr<CFATFileProperties> MakeFATFileProperties(ByteSpan run) {
         properties->SetModificationTime(LoadU16LE(entry, 24), LoadU16LE(entry, 22));
         properties->SetAccessTime(LoadU16LE(entry, 18), 0);
         properties->SetState(entry[0] == kDeletedMark ? kStateDeleted : 0);
+        properties->SetEntryDeleted(entry[0] == kDeletedMark);
         properties->SetFirstCluster(DirEntryFirstCluster(entry));
         return properties;
     }

@@ -47,9 +47,14 @@ public:
     /// A copy of the name, size, attributes, times, state and clusters; the
     /// run list stays empty and the check state and mark start at 0.
     [[nodiscard]] std::unique_ptr<CFATFileProperties> CopyWithoutRuns() const;
+    /// Whether the entry itself is marked deleted (0xE5), as opposed to a
+    /// deleted state inherited from the directory it was found in.
+    [[nodiscard]] bool IsEntryDeleted() const { return m_entryDeleted; }
+    void SetEntryDeleted(bool deleted) { m_entryDeleted = deleted; }
 
 private:
     uint32_t m_firstCluster = 0;
+    bool m_entryDeleted = false;
     uint32_t m_parentCluster = kNoCluster;
 };
 

@@ -19,7 +19,7 @@ constexpr uint64_t kMaxAttributeListBytes = 1 << 20;
 
 int64_t MapRecordToSector(const MftLocation& mft, uint64_t recordNumber) {
     if (!mft.runs || mft.sectorsPerCluster == 0 || recordNumber > kRecordNumberMask) return -1;
-    const uint64_t index = recordNumber * kSectorsPerFileRecord;
+    const uint64_t index = recordNumber * mft.sectorsPerRecord;
     const int64_t lcn = VcnToLcn(*mft.runs, index / mft.sectorsPerCluster);
     return ClusterToSector(mft.volumeStart, mft.sectorsPerCluster, lcn, index % mft.sectorsPerCluster);
 }

@@ -25,6 +25,7 @@ struct MftLocation {
     const std::vector<NTFSRun>* runs = nullptr;
     uint64_t volumeStart = 0;
     uint32_t sectorsPerCluster = 0;
+    uint32_t sectorsPerRecord = 2;  ///< 2 for 1024-byte records, 8 for 4096-byte ones
 };
 
 /// The device sector of record `recordNumber`, or -1 when the $MFT runs do not map it.

@@ -34,7 +34,7 @@ bool IsFileRecordHeader(ByteSpan record) {
 ByteSpan RecordExtent(ByteSpan record) {
     const uint16_t count = LoadU16LE(record, 6);
     const size_t protectedBytes = count >= 2 ? (count - 1u) * kSectorSize : 0;
-    return record.first(std::min({record.size(), kFileRecordSize, protectedBytes}));
+    return record.first(std::min({record.size(), kMaxFileRecordSize, protectedBytes}));
 }
 
 namespace {
@@ -49,7 +49,8 @@ bool IsForbiddenNameChar(char16_t c) {
 template <typename F>
 bool WalkAttributes(ByteSpan fixedRecord, F&& f) {
     const ByteSpan record = RecordExtent(fixedRecord);
-    const size_t limit = std::min(kAttributeWalkLimit, record.size());
+    // Walks stop before the record's last 8 bytes (a short buffer is walked whole).
+    const size_t limit = record.size() > kFileRecordSize ? record.size() - 8 : std::min(kAttributeWalkLimit, record.size());
     size_t offset = LoadU16LE(record, 0x14);
     while (offset < limit) {
         const uint32_t type = LoadU32LE(record, offset);

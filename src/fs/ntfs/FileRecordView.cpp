@@ -8,7 +8,7 @@ namespace korvix {
 CFileRecordView::CFileRecordView(std::span<uint8_t> record, Mode mode) {
     if (!IsFileRecordHeader(record)) return;
     if (mode == Mode::Copy) {
-        const size_t size = std::min(record.size(), kFileRecordSize);
+        const size_t size = std::min(record.size(), kMaxFileRecordSize);
         m_copy.assign(record.begin(), record.begin() + static_cast<ptrdiff_t>(size));
         m_record = m_copy;
     } else {

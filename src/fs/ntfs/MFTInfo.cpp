@@ -48,12 +48,20 @@ uint32_t EstimateClusterSize(ByteSpan record) {
 
 namespace {
 
-// Keeps the runs up to the first one that leaves the volume (or has no clusters).
+// Keeps the runs up to the first one that leaves the volume (or has no
+// clusters); a run that starts inside and runs past the end is clipped there.
 void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64_t volumeStart) {
     for (size_t i = 0; i < runs.size(); ++i) {
-        const NTFSRun& r = runs[i];
+        NTFSRun& r = runs[i];
         const auto lcn = static_cast<uint64_t>(r.lcn);
-        if (r.lcn < 0 || lcn >= volumeClusters || r.length > volumeClusters - lcn || r.length == 0) {
+        if (r.lcn >= 0 && lcn < volumeClusters && r.length > volumeClusters - lcn) {
+            LogA(3, "NTFS: $MFT run %zu (LCN %lld) is clipped to the %llu clusters the device holds", i,
+                 static_cast<long long>(r.lcn), static_cast<unsigned long long>(volumeClusters - lcn));
+            r.length = volumeClusters - lcn;
+            runs.resize(i + 1);
+            return;
+        }
+        if (r.lcn < 0 || lcn >= volumeClusters || r.length == 0) {
             LogA(3, "NTFS: $MFT run %zu (LCN %lld, %llu clusters) leaves the volume at sector %llu; the $MFT ends there",
                  i, static_cast<long long>(r.lcn), static_cast<unsigned long long>(r.length),
                  static_cast<unsigned long long>(volumeStart));
@@ -63,13 +71,16 @@ void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64
     }
 }
 
-bool ReadRecordAt(IStorageDev& device, int64_t sector, std::array<uint8_t, kFileRecordSize>& buffer) {
-    return sector >= 0 && device.ReadSectors(buffer.data(), static_cast<uint64_t>(sector), kSectorsPerFileRecord);
+// One record of `R` sectors.
+bool ReadRecordAt(IStorageDev& device, int64_t sector, uint32_t R, std::vector<uint8_t>& buffer) {
+    buffer.assign(SectorBytes(R), 0);
+    return sector >= 0 && device.ReadSectors(buffer.data(), static_cast<uint64_t>(sector), R);
 }
 
-bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeClusters, int64_t sector, CMFTInfo& info) {
-    std::array<uint8_t, kFileRecordSize> buffer{};
-    if (!ReadRecordAt(device, sector, buffer)) return false;
+bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint32_t R, uint64_t volumeClusters, int64_t sector,
+              CMFTInfo& info) {
+    std::vector<uint8_t> buffer;
+    if (!ReadRecordAt(device, sector, R, buffer)) return false;
     CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
     if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$MFT")) return false;
 
@@ -86,13 +97,13 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeCluste
         for (bool progress = true; progress && !pending.empty();) {
             progress = false;
             for (auto it = pending.begin(); it != pending.end();) {
-                const int64_t at = MapRecordToSector({&runs, P, S}, *it);
+                const int64_t at = MapRecordToSector({&runs, P, S, R}, *it);
                 if (at < 0) {
                     ++it;
                     continue;
                 }
-                std::array<uint8_t, kFileRecordSize> ext{};
-                if (ReadRecordAt(device, at, ext)) {
+                std::vector<uint8_t> ext;
+                if (ReadRecordAt(device, at, R, ext)) {
                     CFileRecordView extView(ext, CFileRecordView::Mode::Borrow);
                     if (extView.IsValid()) AppendUnnamedDataRuns(extView.Record(), runs);
                 }
@@ -106,7 +117,7 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeCluste
     if (runs.empty()) return false;
     info.mftSector = sector;
     info.runs = std::move(runs);
-    info.sectorsPerRecord = kSectorsPerFileRecord;
+    info.sectorsPerRecord = R;
     info.clusterSizeEstimate = estimate;
     return true;
 }
@@ -116,11 +127,21 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint64_t volumeCluste
 bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volumeStart, CMFTInfo& info) {
     const uint32_t S = boot.SectorsPerCluster();
     if (S == 0) return false;
-    const uint64_t volumeClusters = boot.TotalSectors() / S;
+    if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
+        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records, which are not read",
+             static_cast<unsigned long long>(volumeStart), static_cast<unsigned long long>(boot.FileRecordSize()));
+        return false;
+    }
+    const auto R = static_cast<uint32_t>(boot.FileRecordSize() / kSectorSize);
+    // Bounded by what the device holds, not by the boot sector's total: a
+    // damaged total (0, or too small) must not lose the volume.
+    const uint64_t deviceSectors = device.GetSectorCount();
+    const uint64_t held = deviceSectors > volumeStart ? deviceSectors - volumeStart : 0;
+    const uint64_t volumeClusters = (held != 0 ? held : boot.TotalSectors()) / S;
     for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {
         if (lcn >= volumeClusters) continue;
         const int64_t sector = ClusterToSector(volumeStart, S, static_cast<int64_t>(lcn));
-        if (LoadFrom(device, volumeStart, S, volumeClusters, sector, info)) return true;
+        if (LoadFrom(device, volumeStart, S, R, volumeClusters, sector, info)) return true;
         LogA(3, "NTFS: no usable $MFT record 0 at sector %lld", static_cast<long long>(sector));
     }
     return false;

@@ -21,12 +21,13 @@ public:
     uint32_t clusterSizeEstimate = 0;  ///< sectors per cluster, 0 until known
 
     [[nodiscard]] MftLocation Location(uint64_t volumeStart, uint32_t sectorsPerCluster) const {
-        return {&runs, volumeStart, sectorsPerCluster};
+        return {&runs, volumeStart, sectorsPerCluster, sectorsPerRecord};
     }
 };
 
 /// Fills `info` from the boot sector of the volume at `volumeStart`: record 0
-/// at the $MFT, else at its mirror. Runs that leave the volume are cut off.
+/// at the $MFT, else at its mirror. Runs that leave the device are cut off
+/// (the boot sector's total-sectors field may be damaged).
 [[nodiscard]] bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volumeStart,
                                CMFTInfo& info);
 

@@ -16,7 +16,11 @@ bool HasNTFSOemName(ByteSpan sector) {
 
 bool IsNTFSBootSector(ByteSpan sector) {
     if (sector.size() < 512 || !HasNTFSOemName(sector)) return false;
-    if (LoadU16LE(sector, 0x0B) != 512 || LoadU16LE(sector, 0x0E) != 0) return false;
+    // 512-byte sectors, or the larger ones of 4K-native disks.
+    const uint16_t bytesPerSector = LoadU16LE(sector, 0x0B);
+    if (bytesPerSector < 512 || bytesPerSector > 4096 || (bytesPerSector & (bytesPerSector - 1)) != 0 ||
+        LoadU16LE(sector, 0x0E) != 0)
+        return false;
     const uint8_t spc = sector[0x0D];
     if (spc == 0 || (spc & (spc - 1)) != 0) return false;  // 1, 2, 4 ... 128
     for (size_t off : {0x10, 0x11, 0x12, 0x13, 0x14, 0x16, 0x17, 0x20, 0x21, 0x22, 0x23})

@@ -20,17 +20,30 @@ public:
     explicit CNTFSBootSector(ByteSpan sector);
 
     [[nodiscard]] bool IsValid() const { return IsNTFSBootSector(m_bytes); }
-    [[nodiscard]] uint8_t SectorsPerCluster() const { return m_bytes[0x0D]; }
+    /// The volume's own sector size: 512, or up to 4096 on 4K-native disks.
+    [[nodiscard]] uint32_t BytesPerSector() const { return LoadU16LE(m_bytes, 0x0B); }
+    /// In 512-byte sectors, whatever the volume's own sector size.
+    [[nodiscard]] uint32_t SectorsPerCluster() const { return m_bytes[0x0D] * SectorScale(); }
     [[nodiscard]] uint64_t MftLcn() const { return LoadU64LE(m_bytes, 0x30); }
     [[nodiscard]] uint64_t MftMirrorLcn() const { return LoadU64LE(m_bytes, 0x38); }
     /// Bytes per file record from byte 0x40; 0 when the value cannot be a size.
     [[nodiscard]] uint64_t FileRecordSize() const;
-    [[nodiscard]] uint64_t TotalSectors() const { return LoadU64LE(m_bytes, 0x28); }
+    /// In 512-byte sectors (saturating for a damaged field).
+    [[nodiscard]] uint64_t TotalSectors() const {
+        const uint64_t own = LoadU64LE(m_bytes, 0x28);
+        return own > UINT64_MAX / SectorScale() ? UINT64_MAX : own * SectorScale();
+    }
     [[nodiscard]] uint32_t TotalSectorsLow() const { return LoadU32LE(m_bytes, 0x28); }
     [[nodiscard]] uint64_t SerialNumber() const { return LoadU64LE(m_bytes, 0x48); }
     [[nodiscard]] ByteSpan Bytes() const { return m_bytes; }
 
 private:
+    /// 512-byte sectors per volume sector; 1 for a size that is not one.
+    [[nodiscard]] uint32_t SectorScale() const {
+        const uint32_t bytes = BytesPerSector();
+        return bytes >= 512 && bytes <= 4096 && (bytes & (bytes - 1)) == 0 ? bytes / 512 : 1;
+    }
+
     std::array<uint8_t, 512> m_bytes{};
 };
 

@@ -7,11 +7,20 @@
 
 namespace korvix {
 
-/// The only file record size this reader accepts: what NTFS writes in practice.
+/// The file record size NTFS writes on 512-byte-sector disks.
 inline constexpr size_t kFileRecordSize = 1024;
 inline constexpr uint64_t kSectorsPerFileRecord = 2;
-/// Attribute walks stop before the record's last 8 bytes.
+/// 4K-native disks get 4096-byte records, with an update sequence entry per
+/// 512 bytes; sizes from 1024 to this are read.
+inline constexpr size_t kMaxFileRecordSize = 4096;
+/// Attribute walks stop before a 1024-byte record's last 8 bytes (and before
+/// the last 8 bytes of a larger record).
 inline constexpr size_t kAttributeWalkLimit = kFileRecordSize - 8;
+
+/// Whether `bytes` is a file record size this reader takes: 1024, 2048 or 4096.
+[[nodiscard]] constexpr bool IsReadableFileRecordSize(uint64_t bytes) {
+    return bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
 
 inline constexpr uint32_t kAttrTypeStandardInformation = 0x10;
 inline constexpr uint32_t kAttrTypeAttributeList = 0x20;

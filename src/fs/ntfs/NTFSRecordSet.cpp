@@ -3,6 +3,7 @@
 
 #include "diag/Log.h"
 #include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/RecordRead.h"
 
 namespace korvix {
 
@@ -24,9 +25,7 @@ void CNTFSRecordSet::LoadExtensions() {
     for (const ExtensionRecordRef& ref : m_extensionRefs) {
         Extension e;
         e.sector = ref.sector;
-        e.bytes.resize(kFileRecordSize);
-        if (ref.sector < 0 || !m_device->ReadSectors(e.bytes.data(), static_cast<uint64_t>(ref.sector),
-                                                     kSectorsPerFileRecord)) {
+        if (ref.sector < 0 || !ReadFileRecordAt(*m_device, static_cast<uint64_t>(ref.sector), e.bytes)) {
             LogA(2, "NTFS: cannot read extension record %llu at sector %lld",
                  static_cast<unsigned long long>(ref.recordNumber), static_cast<long long>(ref.sector));
             continue;

@@ -222,8 +222,8 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
     if (!device.ReadSectors(bootBytes.data(), P, 1) || !IsNTFSBootSector(bootBytes))
         return fail(NTFSBuildError::NotNtfs);
     const CNTFSBootSector boot(bootBytes);
-    if (boot.FileRecordSize() != kFileRecordSize) {
-        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records; only 1024-byte records are read",
+    if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
+        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records; records of 1024 to 4096 bytes are read",
              static_cast<unsigned long long>(P), static_cast<unsigned long long>(boot.FileRecordSize()));
         return fail(NTFSBuildError::UnsupportedRecordSize);
     }
@@ -233,7 +233,8 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
         LogA(3, "NTFS: the volume at sector %llu has no readable $MFT", static_cast<unsigned long long>(P));
         return fail(NTFSBuildError::NoMft);
     }
-    const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(state.mft.mftSector), device);
+    const std::u16string label =
+        ReadNTFSVolumeLabel(static_cast<uint64_t>(state.mft.mftSector), device, state.mft.sectorsPerRecord);
     if (!ReadAllRecords(device, P, S, state, callback)) return fail(NTFSBuildError::Cancelled);
 
     if (callback) callback->BeginStage(Text(callback, kTextBuildingNtfsTree).c_str(),

@@ -9,6 +9,7 @@
 #include "fs/ntfs/ClusterReader.h"
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/RecordRead.h"
 
 namespace korvix {
 
@@ -17,9 +18,8 @@ std::unique_ptr<CNTFSRecordSet> OpenNodeRecordSet(const CFileNode& node, IStorag
     if (node.IsFileSystemNode()) return nullptr;
     const auto* p = dynamic_cast<const CNTFSFileProperties*>(node.GetProperties());
     if (!p || p->IsDirectory() || p->GetRecordSector() < 0) return nullptr;
-    // One record: the file record size this reader supports.
-    std::vector<uint8_t> bytes(kFileRecordSize);
-    if (!device.ReadSectors(bytes.data(), static_cast<uint64_t>(p->GetRecordSector()), kSectorsPerFileRecord)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileRecordAt(device, static_cast<uint64_t>(p->GetRecordSector()), bytes)) {
         LogA(2, "NTFS: cannot read the record at sector %lld", static_cast<long long>(p->GetRecordSector()));
         return nullptr;
     }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The cluster runs of a file's unnamed $DATA in VCN order; sparse runs start at -1.
+// The cluster runs of a file's unnamed $DATA in VCN order; sparse runs start
+// at -1, and clusters that no run maps (a lost extension record, a gap
+// between runs) are a run of DataRun::kMissing, so every run keeps its VCN.
 #pragma once
 
 #include <vector>
@@ -11,9 +13,19 @@ namespace korvix {
 
 class CNoneResidentNTFSDataRunList final : public IDataRunList {
 public:
+    /// `runs` sorted by VCN.
     explicit CNoneResidentNTFSDataRunList(const std::vector<NTFSRun>& runs) {
         m_runs.reserve(runs.size());
-        for (const NTFSRun& r : runs) AddRun(r.lcn < 0 ? DataRun::kSparse : r.lcn, r.length);
+        uint64_t vcn = 0;
+        for (const NTFSRun& r : runs) {
+            if (r.vcn > vcn) AddRun(DataRun::kMissing, r.vcn - vcn);
+            // A run that maps clusters already mapped (a damaged or repeated
+            // list) gives only its part past them.
+            const uint64_t skip = r.vcn < vcn ? vcn - r.vcn : 0;
+            if (skip >= r.length) continue;
+            AddRun(r.lcn < 0 ? DataRun::kSparse : r.lcn + static_cast<int64_t>(skip), r.length - skip);
+            vcn = r.vcn + r.length;
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/ntfs/VolumeLabel.h"
 
-#include <array>
+#include <vector>
 
 #include "diag/Log.h"
 #include "fs/ntfs/FileRecordView.h"
@@ -10,9 +10,11 @@
 
 namespace korvix {
 
-std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device) {
-    std::array<uint8_t, kFileRecordSize> buffer{};
-    if (mftSector > UINT64_MAX - 6 || !device.ReadSectors(buffer.data(), mftSector + 6, kSectorsPerFileRecord)) {
+std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device, uint32_t sectorsPerRecord) {
+    if (sectorsPerRecord == 0 || sectorsPerRecord > kMaxFileRecordSize / kSectorSize) return {};
+    std::vector<uint8_t> buffer(SectorBytes(sectorsPerRecord));
+    const uint64_t at = 3ull * sectorsPerRecord;
+    if (mftSector > UINT64_MAX - at || !device.ReadSectors(buffer.data(), mftSector + at, sectorsPerRecord)) {
         LogA(2, "NTFS: cannot read the $Volume record after sector %llu", static_cast<unsigned long long>(mftSector));
         return {};
     }

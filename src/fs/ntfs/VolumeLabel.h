@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/ntfs/NTFSLayout.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
 
-/// The label from record 3, six sectors after $MFT record 0; empty when the
-/// record cannot be read, is not $Volume or has no label.
-[[nodiscard]] std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device);
+/// The label from record 3, three records after $MFT record 0 (records of
+/// `sectorsPerRecord` sectors); empty when the record cannot be read, is not
+/// $Volume or has no label.
+[[nodiscard]] std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device,
+                                                 uint32_t sectorsPerRecord = kSectorsPerFileRecord);
 
 }  // namespace korvix

@@ -12,8 +12,11 @@ namespace korvix {
 
 struct DataRun {
     static constexpr int64_t kSparse = -1;  ///< start of a run with no clusters on disk
+    /// Start of a run whose clusters are not known (the record that mapped
+    /// them is lost): read as zeros, and the file is incomplete.
+    static constexpr int64_t kMissing = -2;
 
-    int64_t start = 0;   ///< first cluster on the volume, or kSparse
+    int64_t start = 0;   ///< first cluster on the volume, kSparse or kMissing
     uint64_t count = 0;  ///< clusters
 };
 

@@ -94,7 +94,6 @@ TEST(ExFAT, MountsThroughAWindowOnADiskImage) {
 
 TEST(ExFAT, LargeClustersAndNoLabel) {
     CDiskDev disk(test::Fixture("exfat-64k.img").string());
-    (void)disk.GetSectorCount();
     ExFATVolume v;
     ASSERT_TRUE(MountExFAT(v, disk));
     EXPECT_EQ(v.ClusterSize(), 65536u);

@@ -145,6 +145,33 @@ TEST(FatTable, Fat16ValidateRejectsBrokenChains) {
     }
 }
 
+// Windows clears entry 1's clean-shutdown and no-hard-error bits while a
+// volume is mounted; a stick pulled without ejecting keeps them cleared.
+TEST(FatTable, VolumeLeftInUseKeepsItsTable) {
+    struct Case {
+        int type;
+        uint32_t entry1;
+        bool valid;
+    } cases[] = {
+        {kFsFat16, 0xFFFF, true}, {kFsFat16, 0x7FFF, true},     {kFsFat16, 0x3FFF, true},
+        {kFsFat16, 0x3FF0, false}, {kFsFat32, 0x0FFFFFFF, true}, {kFsFat32, 0x07FFFFFF, true},
+        {kFsFat32, 0x03FFFFFF, true}, {kFsFat32, 0x03FFFF00, false},
+    };
+    for (const Case& c : cases) {
+        const uint32_t length = c.type == kFsFat16 ? 12 : 256;
+        MemoryStorageDev device(1 + length);
+        uint8_t* fat = device.Sector(1);
+        const uint32_t entry0 = c.type == kFsFat16 ? 0xFFF8 : 0x0FFFFFF8;
+        const size_t width = c.type == kFsFat16 ? 2 : 4;
+        for (size_t i = 0; i < width; ++i) {
+            fat[i] = static_cast<uint8_t>(entry0 >> (8 * i));
+            fat[width + i] = static_cast<uint8_t>(c.entry1 >> (8 * i));
+        }
+        auto table = CreateFATTable(&device, c.type, 1, length);
+        EXPECT_EQ(table != nullptr, c.valid) << c.type << " " << std::hex << c.entry1;
+    }
+}
+
 TEST(FatTable, LengthRangesAndLookups) {
     struct Case {
         int type;
@@ -237,6 +264,7 @@ TEST(FatClusterRuns, ChainsToExtents) {
         {"self link", 50, 3 * 512, false, {{48, 1}, {48, 1}, {48, 1}}},
         {"two-cluster loop", 60, 5 * 512, false, {{58, 2}, {58, 2}, {58, 2}}},
         {"deleted: skips clusters marked all-ones", 10, 3 * 512, true, {{8, 1}, {10, 2}}},
+        {"deleted: keeps its own last cluster marked all-ones", 10, 2 * 512, true, {{8, 2}}},
         {"deleted: start 0", 0, 512, true, {}},
         {"past the volume", 999, 4 * 512, false, {}},
     };
@@ -248,6 +276,11 @@ TEST(FatClusterRuns, ChainsToExtents) {
     // No table at all: a live file is one contiguous extent.
     const CClusterRunBuilder noTable(nullptr, 4, 1000, nullptr);
     EXPECT_EQ(Runs(noTable.BuildClusterRunList(10, 4 * 2048 + 1, false)), (R{{8, 5}}));
+    // A chain longer than the volume (a FAT12 loop) gives its extents up to the cap.
+    const MapFat loop({{2, 3}, {3, 4}, {4, 2}});
+    const auto capped = Runs(CClusterRunBuilder(&loop, 1, 8, nullptr).BuildClusterRunList(2, 1000 * 512, false));
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(capped.front(), (std::pair<int64_t, uint64_t>{0, 3}));
     // A FAT32 0x0FFFFFFF end is not skipped by the deleted walk.
     const MapFat fat32(std::map<uint32_t, uint32_t>{{11, 0x0FFFFFFF}});
     EXPECT_EQ(Runs(CClusterRunBuilder(&fat32, 1, 1000, nullptr).BuildClusterRunList(10, 2 * 512, true)), (R{{8, 2}}));

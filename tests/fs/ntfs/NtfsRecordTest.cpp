@@ -33,7 +33,9 @@ TEST(NtfsBootSector, Checks) {
         bool valid;
     } cases[] = {
         {3, 'n', true},       // OEM name in lower case
-        {0x0C, 0x10, false},  // 4096 bytes per sector
+        {0x0C, 0x10, true},   // 4096 bytes per sector (4K-native disk)
+        {0x0C, 0x03, false},  // 768 bytes per sector
+        {0x0C, 0x20, false},  // 8192 bytes per sector
         {0x0D, 3, false},     // 3 sectors per cluster
         {0x0E, 1, false},     // reserved sectors
         {0x10, 1, false}, {0x16, 1, false}, {0x23, 1, false}, {0x1FF, 0, false},
@@ -48,6 +50,12 @@ TEST(NtfsBootSector, Checks) {
     EXPECT_EQ(CNTFSBootSector(b).FileRecordSize(), 1024u);
     b[0x40] = 0x01;
     b[0x0D] = 8;
+    EXPECT_EQ(CNTFSBootSector(b).FileRecordSize(), 4096u);
+    // A 4K-native volume counts in 4096-byte sectors; the reader in 512-byte ones.
+    b[0x0C] = 0x10;
+    b[0x0D] = 1;
+    EXPECT_EQ(CNTFSBootSector(b).SectorsPerCluster(), 8u);
+    EXPECT_EQ(CNTFSBootSector(b).TotalSectors(), CNTFSBootSector(good).TotalSectors() * 8);
     EXPECT_EQ(CNTFSBootSector(b).FileRecordSize(), 4096u);
     EXPECT_FALSE(IsNTFSBootSector(std::vector<uint8_t>(100, 0)));
 }

@@ -235,15 +235,15 @@ TEST(NtfsDamagedVolume, TruncatedImageGivesWhatItHolds) {
     SUCCEED();
 }
 
-TEST(NtfsDamagedVolume, RecordSizeOtherThan1024IsNotRead) {
+TEST(NtfsDamagedVolume, RecordSizeAbove4096IsNotRead) {
     auto device = LoadImage("ntfs.img");
-    device->Sector(0)[0x40] = 0xF4;  // 4096-byte records
+    device->Sector(0)[0x40] = 0xF3;  // 8192-byte records
     EXPECT_EQ(BuildTree(*device), nullptr);
 }
 
 TEST(NtfsDamagedVolume, NoBootSectorNoTree) {
     auto device = LoadImage("ntfs.img");
-    device->Sector(0)[0x0C] = 0x10;  // 4096 bytes per sector
+    device->Sector(0)[0x0C] = 0x03;  // 768 bytes per sector
     EXPECT_EQ(BuildTree(*device), nullptr);
     MemoryStorageDev empty(uint64_t{0});
     EXPECT_EQ(BuildTree(empty), nullptr);

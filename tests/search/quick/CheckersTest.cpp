@@ -70,6 +70,23 @@ TEST_F(SmallDisk, EachCheckerAcceptsItsOwnVolumeOnly) {
     EXPECT_FALSE(Check(ntfs, 0));
 }
 
+// A volume of a 4K-native disk (4096-byte sectors and file records, made by
+// mkntfs -s 4096), placed at sector 2048 of an otherwise empty disk.
+TEST(QuickSearchChecker, NtfsWith4096ByteRecordsIsFound) {
+    std::ifstream in(test::Fixture("ntfs4k.img"), std::ios::binary);
+    ASSERT_TRUE(in) << "fixture ntfs4k.img missing";
+    std::vector<uint8_t> bytes(2048 * kSectorSize);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    test::MemoryStorageDev disk(std::move(bytes));
+    CPartitionNTFSSearchController ntfs;
+    ntfs.SetDevice(&disk);
+    LostPartitionRecord record;
+    ASSERT_TRUE(ntfs.CheckSector({disk.Sector(2048), kSectorSize}, 2048, record));
+    EXPECT_EQ(record.fileSystem, kFsNtfs);
+    EXPECT_EQ(record.label, u"KORVIX 4K");
+    EXPECT_EQ(record.sectorCount, 8191u * 8);  // the boot sector counts 4096-byte sectors
+}
+
 TEST_F(SmallDisk, FatWithoutItsFirstTableIsRejected) {
     std::array<uint8_t, kSectorSize> boot{};
     ASSERT_TRUE(disk->ReadSectors(boot.data(), kFatStart, 1));

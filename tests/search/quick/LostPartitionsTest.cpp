@@ -32,7 +32,6 @@ std::vector<Volume> Describe(const std::vector<LostPartitionRecord>& records) {
 QuickSearchResult Search(const std::string& image, uint64_t heads = 255, uint64_t spt = 63) {
     CDiskDev disk(test::Fixture(image).string());
     EXPECT_TRUE(disk.IsOpen()) << image;
-    (void)disk.GetSectorCount();
     QuickSearchResult result = RunQuickSearch(disk, heads, spt, nullptr);
     for (auto& r : result.found) r.device.reset();  // the disk ends here
     for (auto& r : result.lost) r.device.reset();
@@ -87,7 +86,6 @@ TEST(QuickSearch, CylinderLayoutIsFoundThroughTheGeometries) {
 
 TEST(QuickSearch, LostVolumesOpenWithTheirFiles) {
     CDiskDev disk(test::Fixture("lost-modern.img").string());
-    (void)disk.GetSectorCount();
     const QuickSearchResult result = RunQuickSearch(disk, 255, 63, nullptr);
     ASSERT_EQ(result.lost.size(), 4u);
     for (const auto& record : result.lost) {

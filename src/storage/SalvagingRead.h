@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a range of a damaged device so that one bad sector costs one
+// sector: a failed read is repeated in smaller pieces, then sector by sector.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+/// Sectors [first, first + count) relative to the start of a read.
+struct SectorRange {
+    uint64_t first = 0;
+    uint64_t count = 0;
+    bool operator==(const SectorRange&) const = default;
+};
+
+/// Reads `count` sectors from `first` into `buffer`. When the whole read
+/// fails, it is repeated in pieces of `pieceSectors`, and a piece that fails
+/// sector by sector. Sectors that cannot be read are zeros in `buffer` and
+/// are appended to `unread` (may be null), adjacent ones merged. Returns the
+/// number of sectors that were read.
+uint64_t ReadSectorsSalvaging(IStorageDev& device, uint8_t* buffer, uint64_t first, uint64_t count,
+                              uint64_t pieceSectors, std::vector<SectorRange>* unread);
+
+}  // namespace korvix
