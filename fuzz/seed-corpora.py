@@ -84,3 +84,8 @@ if dynamic:
     at = dynamic.find(b"VMDB")
     if at >= 0:
         save("fuzz_vblk_parse", "dyn-simple", dynamic[at:at + (64 << 10)])
+
+# The full scan: stretches of damaged disks that hold an NTFS boot sector,
+# $MFT records and index blocks, and FAT tables and directories.
+for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060)):
+    save("fuzz_full_scan", name, read(name, first * 512, 2500 * 512))

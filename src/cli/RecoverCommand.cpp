@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvix recover DEVICE SOURCE --to DIR: recovers the files of a volume.
+// korvix recover DEVICE --auto --to DIR: recovers every volume with files
+// that the table, the quick search or else the full scan finds, each into a
+// folder of its own.
 #include <fnmatch.h>
 
 #include <deque>
@@ -7,10 +10,12 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
+#include "cli/FullScanProgress.h"
 #include "cli/LogSetup.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
 #include "cli/VolumeSourceOptions.h"
+#include "core/AutoRecovery.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 #include "recover/DestinationChecks.h"
@@ -26,6 +31,7 @@ struct RecoverOptions {
     bool json = false;
     bool deletedOnly = false;
     bool allowSameDisk = false;
+    bool autoMode = false;
 };
 
 // Checks the files that the filters keep, then settles the folders' states.
@@ -55,63 +61,167 @@ void CheckSelection(CFileNode* top, const RecoverOptions& options) {
     RefreshCheckStates(top);
 }
 
+struct VolumeOutcome {
+    int written = 0, failed = 0, incomplete = 0;
+    bool cancelled = false;
+    uint64_t bytes = 0;
+    std::string folder;
+};
+
+// Filters, checks the destination and recovers one volume's tree. False with
+// `error` set when it cannot start; `skipped` when no file matches.
+bool RecoverVolume(CFileSystemNode& top, IStorageDev* source, const RecoverOptions& options, bool quiet,
+                   VolumeOutcome& outcome, bool& skipped, std::string& error) {
+    CheckSelection(&top, options);
+    skipped = !top.GetProperties() || top.GetProperties()->GetCheckState() == kUnchecked;
+    if (skipped) return true;
+    FileSelectionStats stats;
+    top.GetSelectionStats(stats);
+    const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
+    if (!verdict.ok) {
+        error = verdict.message;
+        return false;
+    }
+    if (verdict.askOnSource && !options.allowSameDisk) {
+        error = "the destination is on the disk being recovered; writing there can destroy the files you want back "
+                "(give --allow-same-disk to write there anyway)";
+        return false;
+    }
+    RecoverProgress progress(quiet);
+    progress.SetTotals(static_cast<int>(stats.checkedFiles), stats.checkedSize);
+    RecoverTreeJob job;
+    if (!RecoverTree(&progress, source, &top, options.to, job, progress.Pump())) {
+        error = "cannot start the recovery into " + options.to;
+        return false;
+    }
+    outcome = {job.filesWritten, job.filesFailed, job.filesIncomplete, job.outcome == 2, progress.Bytes(), job.folder};
+    return true;
+}
+
+// Also with --json: a script that only reads standard output must still be
+// able to tell a person that files are missing.
+void ReportFailedFiles(int failed) {
+    if (!failed) return;
+    const std::string& log = CommandLineLogPath();
+    std::cerr << "korvix: " << failed << " file" << (failed == 1 ? "" : "s") << " could not be written"
+              << (log.empty() ? "" : "; the log names them: " + ForTerminal(log)) << '\n';
+}
+
+void ReportIncomplete(int incomplete) {
+    if (incomplete)
+        std::cout << incomplete
+                  << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
+                     "names each file and its zero byte ranges)\n";
+}
+
 int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     std::string error;
     std::unique_ptr<core::OpenedVolume> volume;
     {
         BuildProgress progress(global.quiet || options.json);
-        volume = OpenVolumeTree(options.source, progress, error);
+        volume = OpenVolumeTree(options.source, progress, error, global.quiet || options.json);
     }
     if (!volume) return Fail(error);
     if (volume->tree->IsFileSystemNode() != 1) return Fail("the volume's tree has no volume node");
     auto& top = static_cast<CFileSystemNode&>(*volume->tree);
-    CheckSelection(&top, options);
-    if (!top.GetProperties() || top.GetProperties()->GetCheckState() == kUnchecked)
-        return Fail("nothing to recover: no file matches");
-    FileSelectionStats stats;
-    top.GetSelectionStats(stats);
-
-    IStorageDev* source = volume->source;
-    const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
-    if (!verdict.ok) return Fail(verdict.message);
-    if (verdict.askOnSource && !options.allowSameDisk)
-        return Fail("the destination is on the disk being recovered; writing there can destroy the files you want back "
-                    "(give --allow-same-disk to write there anyway)");
-
-    RecoverProgress progress(global.quiet || options.json);
-    progress.SetTotals(static_cast<int>(stats.checkedFiles), stats.checkedSize);
-    RecoverTreeJob job;
-    if (!RecoverTree(&progress, source, &top, options.to, job, progress.Pump()))
-        return Fail("cannot start the recovery into " + options.to);
-    const bool cancelled = job.outcome == 2;
+    VolumeOutcome outcome;
+    bool skipped = false;
+    if (!RecoverVolume(top, volume->source, options, global.quiet || options.json, outcome, skipped, error))
+        return Fail(error);
+    if (skipped) return Fail("nothing to recover: no file matches");
 
     if (options.json) {
         nlohmann::ordered_json doc;
-        doc["folder"] = job.folder;
-        doc["written"] = job.filesWritten;
-        doc["failed"] = job.filesFailed;
-        doc["incomplete"] = job.filesIncomplete;
-        doc["cancelled"] = cancelled;
-        doc["bytes"] = progress.Bytes();
+        doc["folder"] = outcome.folder;
+        doc["written"] = outcome.written;
+        doc["failed"] = outcome.failed;
+        doc["incomplete"] = outcome.incomplete;
+        doc["cancelled"] = outcome.cancelled;
+        doc["bytes"] = outcome.bytes;
         PrintJson(doc);
     } else {
-        std::cout << "Recovered " << job.filesWritten + job.filesIncomplete << " files (" << FormatSize(progress.Bytes()) << ") into "
-                  << job.folder << '\n';
-        if (job.filesIncomplete)
-            std::cout << job.filesIncomplete
-                      << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
-                         "names each file and its zero byte ranges)\n";
+        std::cout << "Recovered " << outcome.written + outcome.incomplete << " files (" << FormatSize(outcome.bytes)
+                  << ") into " << outcome.folder << '\n';
+        ReportIncomplete(outcome.incomplete);
+        if (outcome.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+    }
+    ReportFailedFiles(outcome.failed);
+    return outcome.cancelled || outcome.failed ? kExitFailed : kExitOk;
+}
+
+const char* OriginName(core::AutoVolumes::Origin origin) {
+    switch (origin) {
+        case core::AutoVolumes::Origin::Table: return "partition table";
+        case core::AutoVolumes::Origin::Lost: return "quick search";
+        case core::AutoVolumes::Origin::FullScan: return "full scan";
+        default: return "none";
+    }
+}
+
+int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
+    const VolumeSourceOptions& s = options.source;
+    if (s.at || s.volume || s.dynamic || s.lost || !s.found.empty())
+        return Fail("--auto chooses the volumes itself: give no --at, --volume, --dynamic, --lost or --found");
+    if (s.devices.size() != 1) return Fail("--auto takes one DEVICE");
+    const bool quiet = global.quiet || options.json;
+    std::string error;
+    core::AutoVolumes found;
+    {
+        BuildProgress progress(quiet);
+        FullScanProgress scanProgress(quiet);
+        const bool ok = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(),
+                                                   scanProgress, progress, progress.Pump(), found, error);
+        scanProgress.Finish();
+        if (!ok) return Fail(error);
+    }
+    if (found.volumes.empty()) return Fail("no files found on " + s.devices[0]);
+
+    nlohmann::ordered_json doc;
+    doc["origin"] = OriginName(found.origin);
+    doc["volumes"] = nlohmann::ordered_json::array();
+    int written = 0, failed = 0, incomplete = 0;
+    uint64_t bytes = 0;
+    bool cancelled = false;
+    for (auto& v : found.volumes) {
+        VolumeOutcome outcome;
+        bool skipped = false;
+        if (!RecoverVolume(*v.tree, v.source, options, quiet, outcome, skipped, error)) return Fail(error);
+        if (skipped) continue;
+        written += outcome.written;
+        failed += outcome.failed;
+        incomplete += outcome.incomplete;
+        bytes += outcome.bytes;
+        nlohmann::ordered_json j;
+        j["folder"] = outcome.folder;
+        j["written"] = outcome.written;
+        j["failed"] = outcome.failed;
+        j["incomplete"] = outcome.incomplete;
+        doc["volumes"].push_back(j);
+        if (outcome.cancelled) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (doc["volumes"].empty()) return Fail("nothing to recover: no file matches");
+    doc["written"] = written;
+    doc["failed"] = failed;
+    doc["incomplete"] = incomplete;
+    doc["cancelled"] = cancelled;
+    doc["bytes"] = bytes;
+    if (options.json) {
+        PrintJson(doc);
+    } else {
+        std::cout << "Found " << doc["volumes"].size() << " volume" << (doc["volumes"].size() == 1 ? "" : "s")
+                  << " through the " << OriginName(found.origin) << '\n';
+        for (const auto& j : doc["volumes"])
+            std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() << " files into "
+                      << ForTerminal(j["folder"].get<std::string>()) << '\n';
+        std::cout << "In all " << written + incomplete << " files (" << FormatSize(bytes) << ")\n";
+        ReportIncomplete(incomplete);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
-    // Also with --json: a script that only reads standard output must still
-    // be able to tell a person that files are missing.
-    if (job.filesFailed) {
-        const std::string& log = CommandLineLogPath();
-        std::cerr << "korvix: " << job.filesFailed << " file" << (job.filesFailed == 1 ? "" : "s")
-                  << " could not be written" << (log.empty() ? "" : "; the log names them: " + ForTerminal(log))
-                  << '\n';
-    }
-    return cancelled || job.filesFailed ? kExitFailed : kExitOk;
+    ReportFailedFiles(failed);
+    return cancelled || failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -121,11 +231,15 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
     CLI::App* sub = app.add_subcommand("recover", "Copy the files of a volume to a folder on another drive");
     AddVolumeSourceOptions(sub, options->source);
     sub->add_option("--to", options->to, "Existing destination folder (absolute path)")->required();
+    sub->add_flag("--auto", options->autoMode,
+                  "Find the volumes yourself: the table's, else the lost ones, else the full scan's suggested ones");
     sub->add_option("--mask", options->mask, "Only files whose name (or path, with a /) matches this glob");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files");
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");
     sub->add_flag("--json", options->json, "Print one JSON summary");
-    commands.push_back({sub, [options, &global] { return RunRecover(*options, global); }});
+    commands.push_back({sub, [options, &global] {
+                            return options->autoMode ? RunAutoRecover(*options, global) : RunRecover(*options, global);
+                        }});
 }
 
 }  // namespace korvix::cli

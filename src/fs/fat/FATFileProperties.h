@@ -44,6 +44,9 @@ public:
     [[nodiscard]] uint32_t GetParentCluster() const { return m_parentCluster; }
     void SetParentCluster(uint32_t cluster) { m_parentCluster = cluster; }
     void SetRunList(std::unique_ptr<CFATDataRunList> list) { m_runList = std::move(list); }
+    /// A copy of the name, size, attributes, times, state and clusters; the
+    /// run list stays empty and the check state and mark start at 0.
+    [[nodiscard]] std::unique_ptr<CFATFileProperties> CopyWithoutRuns() const;
     /// Whether the entry itself is marked deleted (0xE5), as opposed to a
     /// deleted state inherited from the directory it was found in.
     [[nodiscard]] bool IsEntryDeleted() const { return m_entryDeleted; }
