@@ -15,6 +15,20 @@ void CFATFileProperties::SetAccessTime(uint16_t date, uint16_t time) {
     m_accessTime = FatDateTimeToFileTime(date, time);
 }
 
+std::unique_ptr<CFATFileProperties> CFATFileProperties::CopyWithoutRuns() const {
+    auto copy = std::make_unique<CFATFileProperties>();
+    copy->m_name = m_name;
+    copy->m_size = m_size;
+    copy->m_attributes = m_attributes;
+    copy->m_creationTime = m_creationTime;
+    copy->m_modificationTime = m_modificationTime;
+    copy->m_accessTime = m_accessTime;
+    copy->m_state = m_state;
+    copy->m_firstCluster = m_firstCluster;
+    copy->m_parentCluster = m_parentCluster;
+    return copy;
+}
+
 std::unique_ptr<CFATFileProperties> MakeFATFileProperties(ByteSpan run) {
     std::u16string longName;
     bool hasLongName = false;

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] uint32_t GetParentCluster() const { return m_parentCluster; }
     void SetParentCluster(uint32_t cluster) { m_parentCluster = cluster; }
     void SetRunList(std::unique_ptr<CFATDataRunList> list) { m_runList = std::move(list); }
+    /// A copy of the name, size, attributes, times, state and clusters; the
+    /// run list stays empty and the check state and mark start at 0.
+    [[nodiscard]] std::unique_ptr<CFATFileProperties> CopyWithoutRuns() const;
 
 private:
     uint32_t m_firstCluster = 0;

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/full/IntelligentSearchController.h"
+
+#include <algorithm>
+
+#include "diag/Log.h"
+#include "search/full/ReadAheadDevice.h"
+#include "storage/StorageDeviceWithCache.h"
+
+namespace korvix {
+
+void CIntelligentSearchController::SetRange(uint64_t firstSector, uint64_t lastSector) {
+    m_firstSector = firstSector;
+    m_lastSector = std::max(firstSector, lastSector);
+}
+
+bool CIntelligentSearchController::Run(IIntelligentSearchCallback* callback, const MessagePump& pump) {
+    if (!m_device) return false;
+    bool ran = false;
+    RunJobWithPump([&] { ran = RunHere(callback); }, pump);
+    return ran;
+}
+
+bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback) {
+    if (!m_device) return false;
+    // The scanners read through the cache; the cache loads its blocks
+    // through the read-ahead, which fetches the next block meanwhile.
+    CReadAheadDevice readAhead(m_device, kBlockSectors);
+    CStorageDeviceWithCache cache(&readAhead);
+    (void)cache.SetBlockSize(kBlockSectors);
+    m_totalSectors = cache.GetSectorCount();
+
+    for (auto* controller : m_controllers) controller->SetDevice(&cache);
+    for (auto* controller : m_controllers) controller->SetBlockSize(static_cast<int>(kBlockSectors));
+    for (auto* controller : m_controllers) controller->BeginScan();
+
+    const uint64_t blocks = m_totalSectors / kBlockSectors + (m_totalSectors % kBlockSectors != 0 ? 1 : 0);
+    const uint64_t firstBlock = std::min(m_firstSector / kBlockSectors, blocks);
+    const uint64_t endBlock = std::min(m_lastSector / kBlockSectors + (m_lastSector == UINT64_MAX ? 0 : 1), blocks);
+    if (callback) callback->BeginProgress(firstBlock, endBlock);
+    auto blockSectors = [&](uint64_t i) { return std::min<uint64_t>(kBlockSectors, m_totalSectors - i * kBlockSectors); };
+    if (firstBlock < endBlock) readAhead.Prefetch(firstBlock * kBlockSectors, blockSectors(firstBlock));
+
+    m_cancelled = false;
+    for (uint64_t i = firstBlock; i < endBlock; ++i) {
+        if (callback && callback->IsCancelled()) {
+            m_cancelled = true;
+            break;
+        }
+        m_statistics.ClearBlockScratch();
+        const uint64_t first = i * kBlockSectors;
+        const uint64_t count = blockSectors(i);
+        // The cache indexes blocks with 32 bits and never keeps the last
+        // block; those reads go to the read-ahead directly.
+        if (i > UINT32_MAX || !cache.LoadBlock(static_cast<uint32_t>(i))) {
+            std::vector<uint8_t> scratch(SectorBytes(count));
+            (void)readAhead.ReadSectors(scratch.data(), first, count);
+        }
+        if (i + 1 < endBlock) readAhead.Prefetch(first + kBlockSectors, blockSectors(i + 1));
+
+        for (auto* controller : m_controllers) {
+            try {
+                (void)controller->ScanBlock(first, count, m_statistics);
+            } catch (...) {
+                // A scanner that fails on one block must not end the pass.
+                LogA(2, "Full scan: a scanner failed on sectors %llu..%llu; the rest of the block is skipped",
+                     static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + count - 1));
+                break;
+            }
+        }
+        if (callback) {
+            callback->SetStatistics(m_statistics);
+            callback->ReportProgress(i);
+            callback->PumpMessages();
+        }
+    }
+    for (auto* controller : m_controllers) controller->EndScan();
+    // The cache dies with this call: nothing may read through it afterwards.
+    for (auto* controller : m_controllers) controller->SetDevice(m_device);
+    return true;
+}
+
+}  // namespace korvix

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The full scan's pass: reads the disk once, in blocks of 1000 sectors
+// through one cache, and shows every block to each scanner in turn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/WorkerJob.h"
+#include "search/full/IFileSystemSearchController.h"
+#include "search/full/IIntelligentSearchCallback.h"
+#include "search/full/ScanStatistics.h"
+#include "storage/IStorageDev.h"
+
+namespace korvix {
+
+class IContainerofFileSystemSearchController {
+public:
+    virtual ~IContainerofFileSystemSearchController() = default;
+    virtual void AddController(IFileSystemSearchController* controller) = 0;
+};
+
+class CIntelligentSearchController final : public IContainerofFileSystemSearchController {
+public:
+    static constexpr uint32_t kBlockSectors = 1000;
+
+    /// Appends a scanner (not owned); scanners see each block in this order.
+    void AddController(IFileSystemSearchController* controller) override { m_controllers.push_back(controller); }
+    /// The disk to scan (not owned).
+    void SetDevice(IStorageDev* device) { m_device = device; }
+    /// Scans only the blocks that hold sectors first .. last (both included);
+    /// by default the whole disk.
+    void SetRange(uint64_t firstSector, uint64_t lastSector);
+
+    /// Runs the pass on a worker thread while the calling thread runs `pump`
+    /// about every 20 ms. True when the pass ran (to its end or to a cancel);
+    /// false without a device.
+    bool Run(IIntelligentSearchCallback* callback, const MessagePump& pump);
+    /// The same pass on the calling thread.
+    bool RunHere(IIntelligentSearchCallback* callback);
+
+    [[nodiscard]] const ScanStatistics& GetStatistics() const { return m_statistics; }
+    /// The disk's size as the pass saw it (0 before the pass).
+    [[nodiscard]] uint64_t GetTotalSectors() const { return m_totalSectors; }
+    /// Whether the pass stopped early on a cancel.
+    [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+
+private:
+    std::vector<IFileSystemSearchController*> m_controllers;  // non-owning
+    IStorageDev* m_device = nullptr;                          // non-owning
+    ScanStatistics m_statistics;
+    uint64_t m_firstSector = 0;
+    uint64_t m_lastSector = UINT64_MAX;
+    uint64_t m_totalSectors = 0;
+    bool m_cancelled = false;
+};
+
+}  // namespace korvix

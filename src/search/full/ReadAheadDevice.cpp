@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/full/ReadAheadDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvix {
+
+CReadAheadDevice::CReadAheadDevice(IStorageDev* parent, uint64_t blockSectors)
+    : m_parent(parent),
+      m_blockSectors(blockSectors),
+      m_sectorCount(parent->GetSectorCount()),
+      m_data(SectorBytes(blockSectors)),
+      m_reader([this] { ReaderLoop(); }) {}
+
+CReadAheadDevice::~CReadAheadDevice() {
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_stop = true;
+    }
+    m_stateChanged.notify_all();
+    m_reader.join();
+}
+
+void CReadAheadDevice::Prefetch(uint64_t firstSector, uint64_t sectorCount) {
+    std::unique_lock lock(m_stateMutex);
+    // The buffer is the reader's while a read is under way.
+    m_stateChanged.wait(lock, [this] { return !m_requested; });
+    m_first = firstSector;
+    m_count = std::min(sectorCount, m_blockSectors);
+    m_ready = false;
+    m_requested = true;
+    m_stateChanged.notify_all();
+}
+
+void CReadAheadDevice::ReaderLoop() {
+    std::unique_lock lock(m_stateMutex);
+    for (;;) {
+        m_stateChanged.wait(lock, [this] { return m_stop || m_requested; });
+        if (m_stop) return;
+        const uint64_t first = m_first, count = m_count;
+        lock.unlock();
+        ReadBlockOrZero(first, count);
+        lock.lock();
+        m_requested = false;
+        m_ready = true;
+        m_stateChanged.notify_all();
+    }
+}
+
+void CReadAheadDevice::ReadBlockOrZero(uint64_t firstSector, uint64_t sectorCount) {
+    std::lock_guard device(m_deviceMutex);
+    if (m_parent->ReadSectors(m_data.data(), firstSector, sectorCount)) return;
+    // A bad spot: keep what can be read, zeros elsewhere, so that no scanner
+    // sees stale bytes of an earlier block at these positions.
+    for (uint64_t i = 0; i < sectorCount; ++i) {
+        uint8_t* sector = m_data.data() + i * kSectorSize;
+        if (!m_parent->ReadSectors(sector, firstSector + i, 1)) std::memset(sector, 0, kSectorSize);
+    }
+}
+
+bool CReadAheadDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
+    {
+        std::unique_lock lock(m_stateMutex);
+        if ((m_requested || m_ready) && firstSector == m_first && sectorCount == m_count) {
+            m_stateChanged.wait(lock, [this] { return !m_requested; });
+            std::memcpy(buffer, m_data.data(), SectorBytes(sectorCount));
+            m_ready = false;
+            return true;
+        }
+    }
+    std::lock_guard device(m_deviceMutex);
+    return m_parent->ReadSectors(buffer, firstSector, sectorCount);
+}
+
+}  // namespace korvix

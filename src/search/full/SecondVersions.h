@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A FAT32 file whose clusters were reused keeps only its first cluster
+// number in its directory entry, and that number has only 16 bits on FAT12/16
+// -style damaged entries. Where the signature search found a file of the same
+// type whose start sector agrees with the entry's data start in its low 16
+// bits, that file is offered as a second version of the entry ("NAME#2.EXT").
+#pragma once
+
+#include "fs/tree/FileNode.h"
+#include "search/full/IRawTreeBuilder.h"
+#include "search/full/RawFileInfo.h"
+#include "search/full/SearchedPartitionInfo.h"
+
+namespace korvix {
+
+/// Adds, behind every file of the volume tree `volume` (of partition
+/// `partition`), a copy of it for every RAW file of `files` that lies inside
+/// the partition past its data start, whose start sector equals the file's
+/// data start modulo 65536 but is not the data start itself, and whose type
+/// is the type `types` gives the file's extension. The "Raw Files" folder is
+/// not walked. Returns the number of copies added.
+size_t AddSecondVersions(CFileNode* volume, const CSearchedPartitionInfo& partition, const RawFileSet& files,
+                         const IRawTreeBuilder& types);
+
+/// "REPORT.DOC" → "REPORT#2.DOC"; "#2" at the end when there is no dot.
+[[nodiscard]] std::u16string SecondVersionName(std::u16string_view name);
+
+}  // namespace korvix
