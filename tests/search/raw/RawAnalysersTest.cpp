@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "search/ScanSettings.h"
 #include "search/raw/RawAnalyserList.h"
@@ -289,6 +290,28 @@ TEST(RawAnalysers, WalkersNeverReadPastTheDeviceOnTruncatedFiles) {
             (void)ComputeSize(list, file);
         }
     }
+}
+
+}  // namespace
+}  // namespace korvix
+
+namespace korvix {
+namespace {
+
+TEST(RawAnalyserList, AnAnalyserThatThrowsCountsAsNoMatch) {
+    class Throwing final : public IRawFileAnalyser {
+    public:
+        Throwing() : IRawFileAnalyser(99, kMax) {}
+        bool Match(ByteSpan, CRawFileInfo&) override { throw std::runtime_error("broken analyser"); }
+        FirstByteSet FirstBytes() const override { return FirstByteSet().set(); }
+    };
+    RawAnalyserList list;
+    list.Add(std::make_unique<Throwing>());
+    list.Add(MakeFileJPGAnalyser(kMax));
+    const Bytes jpeg = SignatureSectors()[0];
+    EXPECT_EQ(Match(list, jpeg).analyser->GetTypeId(), 32);
+    CRawFileInfo info;
+    EXPECT_EQ(list.MatchFirstAskingAll(ByteSpan(jpeg.data(), 512), info)->GetTypeId(), 32);
 }
 
 }  // namespace
