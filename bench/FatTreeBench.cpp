@@ -33,8 +33,8 @@ void BM_FatTreeBuild(benchmark::State& state) {
     (void)disk.GetSectorCount();  // a CDiskDev reads nothing before it knows its size
     size_t entries = 0;
     for (auto _ : state) {
-        korvix::CFATDirectoryBuilder builder(nullptr, &disk);
-        korvix::CFileSystemNode* root = builder.BuildFATTree({0, 0, korvix::DefaultFATOpenFlags()});
+        korvix::CFATDirectoryBuilder builder(nullptr, &disk, korvix::DefaultScanSettings());
+        korvix::CFileSystemNode* root = builder.BuildFATTree({0, 0, korvix::DefaultFATOpenFlags(korvix::DefaultScanSettings())});
         if (!root) {
             state.SkipWithError("no FAT volume in the benchmark image");
             return;

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ByteSpan bytes(data, size);
     for (size_t off = 0; InRange(size, off, kDirEntrySize); off += kDirEntrySize) {
         const ByteSpan entry = bytes.subspan(off, kDirEntrySize);
-        (void)IsValidDirEntry(entry, false);
-        (void)IsValidDirEntry(entry, true);
+        (void)IsValidDirEntry(entry, false, DefaultScanSettings());
+        (void)IsValidDirEntry(entry, true, DefaultScanSettings());
         if (FormatShortName(entry, true).size() > 12) std::abort();
     }
     if (auto props = MakeFATFileProperties(bytes)) {

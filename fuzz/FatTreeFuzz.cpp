@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pos < rest.size()) std::memcpy(device.Bytes().data() + areaStart, rest.data() + pos, std::min(areaBytes, rest.size() - pos));
 
     {
-        CFATDirectoryBuilder builder(nullptr, &device);
-        Check(builder.BuildFATTree({0, 0, DefaultFATOpenFlags()}));
+        CFATDirectoryBuilder builder(nullptr, &device, DefaultScanSettings());
+        Check(builder.BuildFATTree({0, 0, DefaultFATOpenFlags(DefaultScanSettings())}));
     }
     if (mode & 4) {
         // Scan mode with every sector that starts with "." as a found directory.
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (sector[0] == '.')
                 found[s] = {s, sector[1] == '.' ? kNoCluster : LoadU16LE(sector, 26), LoadU16LE(sector, 32 + 26)};
         }
-        CFATDirectoryBuilder builder(nullptr, &device);
+        CFATDirectoryBuilder builder(nullptr, &device, DefaultScanSettings());
         builder.SetGeometry(g, table.get());
         Check(builder.BuildFATTreeFromScan(found, 0));
     }

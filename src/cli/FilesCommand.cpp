@@ -7,9 +7,8 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
-#include "cli/DeviceArgument.h"
 #include "cli/Output.h"
-#include "cli/VolumeSource.h"
+#include "cli/VolumeSourceOptions.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
 #include "platform/Utf.h"
@@ -86,9 +85,9 @@ nlohmann::ordered_json Describe(const Entry& entry) {
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     std::string error;
     BuildProgress progress(global.quiet || options.json);
-    std::unique_ptr<OpenedVolume> volume = OpenVolumeTree(options.source, progress, error);
+    std::unique_ptr<core::OpenedVolume> volume = OpenVolumeTree(options.source, progress, error);
     if (!volume) return Fail(error);
-    const CFileNode* tree = volume->tree;
+    const CFileNode* tree = volume->tree.get();
 
     for (const Entry& entry : ListBelow(tree)) {
         const IFileProperties* p = entry.node->GetProperties();

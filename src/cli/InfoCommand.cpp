@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Command.h"
-#include "cli/DeviceArgument.h"
 #include "cli/Output.h"
+#include "core/DeviceArgument.h"
 
 namespace korvix::cli {
 namespace {
@@ -17,7 +17,7 @@ struct InfoOptions {
 
 int RunInfo(const InfoOptions& options) {
     std::string error;
-    OpenedDevice opened = OpenDeviceArgument(options.device, error);
+    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
     if (!opened.disk) return Fail(error);
     CDiskDev& disk = *opened.disk;
     const uint64_t sectors = disk.GetSectorCount();

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "cli/Command.h"
-#include "cli/DeviceSet.h"
 #include "cli/Output.h"
+#include "core/DeviceSet.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
@@ -17,9 +17,9 @@ struct PartitionsOptions {
 };
 
 int RunPartitions(const PartitionsOptions& options) {
-    DeviceSet set;
+    core::DeviceSet set;
     std::string error;
-    if (!OpenDeviceSet(options.devices, set, error)) return Fail(error);
+    if (!core::OpenDeviceSet(options.devices, set, error)) return Fail(error);
     const bool several = set.devices.size() > 1;
     bool dynamic = false;
     for (bool d : set.dynamic) dynamic = dynamic || d;
@@ -34,7 +34,7 @@ int RunPartitions(const PartitionsOptions& options) {
     doc["dynamic"] = dynamic;
     doc["partitions"] = nlohmann::ordered_json::array();
     int index = 0;
-    for (const ListedPartition& p : set.partitions) {
+    for (const core::ListedPartition& p : set.partitions) {
         nlohmann::ordered_json j;
         j["index"] = ++index;
         if (several) j["device"] = set.devices[p.deviceIndex].path;

@@ -5,9 +5,9 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
-#include "cli/DeviceArgument.h"
 #include "cli/Output.h"
-#include "cli/VolumeSource.h"
+#include "core/DeviceArgument.h"
+#include "core/LostPartitionScan.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
@@ -20,13 +20,14 @@ struct QuickScanOptions {
 
 int RunQuickScan(const QuickScanOptions& options, const GlobalOptions& global) {
     std::string error;
-    OpenedDevice opened = OpenDeviceArgument(options.device, error);
+    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
     if (!opened.disk) return Fail(error);
     QuickSearchResult result;
     {
         BuildProgress progress(global.quiet || options.json);
-        result = SearchLostPartitions(*opened.disk, progress);
+        result = core::SearchLostPartitions(*opened.disk, progress, progress.Pump());
     }
+    if (result.failed) return Fail("the quick search could not start");
     if (result.cancelled) return Fail("cancelled");
 
     nlohmann::ordered_json doc;

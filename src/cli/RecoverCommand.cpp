@@ -9,7 +9,7 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
-#include "cli/VolumeSource.h"
+#include "cli/VolumeSourceOptions.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 #include "recover/DestinationChecks.h"
@@ -56,7 +56,7 @@ void CheckSelection(CFileNode* top, const RecoverOptions& options) {
 
 int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     std::string error;
-    std::unique_ptr<OpenedVolume> volume;
+    std::unique_ptr<core::OpenedVolume> volume;
     {
         BuildProgress progress(global.quiet || options.json);
         volume = OpenVolumeTree(options.source, progress, error);

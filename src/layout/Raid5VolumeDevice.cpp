@@ -5,6 +5,7 @@
 #include <new>
 
 #include "diag/Log.h"
+#include "platform/TryAllocate.h"
 
 namespace korvix {
 
@@ -43,11 +44,7 @@ bool CRaid5VolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_
 
 bool CRaid5VolumeDevice::Rebuild(uint8_t* out, size_t missing, uint64_t onMember, uint64_t count) const {
     std::vector<uint8_t> unit;
-    try {
-        unit.resize(SectorBytes(count));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!TryAssign(unit, SectorBytes(count))) return false;
     std::fill(out, out + unit.size(), 0);
     for (size_t i = 0; i < m_members.size(); ++i) {
         if (i == missing) continue;

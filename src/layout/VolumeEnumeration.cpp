@@ -21,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMaxDescriptionPiece = 49;
-constexpr int kMediaRemovable = 11;
-constexpr int kMediaFixed = 12;
-constexpr uint32_t kBusAta = 3;
-constexpr uint32_t kBusScsi = 1;
-constexpr uint32_t kBusUsb = 7;
 
 std::string Piece(const std::string& text) { return text.substr(0, kMaxDescriptionPiece); }
 
@@ -171,7 +166,7 @@ void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::
     for (char letter : {'A', 'B'}) {
         auto floppy = std::make_unique<CVolumeDevice>(letter);
         const int media = floppy->GetMediaType();
-        if (media == 0 || media == kMediaRemovable || media == kMediaFixed) break;
+        if (media == kMediaUnknown || media == kMediaRemovable || media == kMediaFixed) break;
         VolumeEntry entry;
         VolumeProbeResult probe;
         if (ProbeFileSystem(*floppy, 0, probe)) {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/StorageKinds.h"
+
 namespace korvix {
 
 /// Drive geometry as the disk reports it (cylinders × heads × sectors).
 struct DiskGeometry {
     uint64_t Cylinders = 0;
-    uint32_t MediaType = 0;          ///< 11 removable, 12 fixed
+    uint32_t MediaType = kMediaUnknown;  ///< a StorageMedia code
     uint32_t TracksPerCylinder = 0;  ///< heads
     uint32_t SectorsPerTrack = 0;
     uint32_t BytesPerSector = 0;
@@ -21,7 +23,7 @@ struct DiskGeometry {
 
 /// Identity strings as the system keeps them, not yet cleaned.
 struct RawDiskIdentity {
-    uint32_t BusType = 0;  ///< storage bus code: 1 SCSI, 3 ATA, 7 USB, 12 SD, 14 virtual, 15 file-backed, 17 NVMe
+    uint32_t BusType = kBusUnknown;  ///< a StorageBus code
     std::string Vendor;
     std::string Product;
     std::string Revision;

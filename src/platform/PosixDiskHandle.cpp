@@ -21,9 +21,6 @@ namespace {
 // any size report through the BIOS translation.
 constexpr uint32_t kImageHeads = 255;
 constexpr uint32_t kImageSectorsPerTrack = 63;
-constexpr uint32_t kMediaFixed = 12;
-constexpr uint32_t kMediaRemovable = 11;
-constexpr uint32_t kMediaFloppy = 2;  // a 3.5" floppy
 constexpr unsigned kFloppyMajor = 2;
 
 std::string BaseName(const std::string& path) {

@@ -74,16 +74,16 @@ std::vector<std::string> ListWholeDisks(const std::string& sysBlock) {
     return paths;
 }
 
-uint32_t BusTypeFromSysfsPath(const std::string& devicePath) {
+StorageBus BusTypeFromSysfsPath(const std::string& devicePath) {
     auto has = [&](std::string_view part) { return devicePath.find(part) != std::string::npos; };
-    if (has("/usb")) return 7;
-    if (has("/nvme")) return 17;
-    if (has("/mmc")) return 12;
-    if (has("/virtio")) return 14;
-    if (has("/devices/virtual/block/loop")) return 15;
-    if (has("/ata")) return 3;
-    if (has("/host")) return 1;  // SCSI and SAS hosts
-    return 0;
+    if (has("/usb")) return kBusUsb;
+    if (has("/nvme")) return kBusNvme;
+    if (has("/mmc")) return kBusSd;
+    if (has("/virtio")) return kBusVirtual;
+    if (has("/devices/virtual/block/loop")) return kBusFileBacked;
+    if (has("/ata")) return kBusAta;
+    if (has("/host")) return kBusScsi;  // SCSI and SAS hosts
+    return kBusUnknown;
 }
 
 bool ReadSysfsIdentity(const std::string& name, RawDiskIdentity& out, const std::string& sysClassBlock) {
@@ -101,7 +101,7 @@ bool ReadSysfsIdentity(const std::string& name, RawDiskIdentity& out, const std:
     out.Serial = ReadSysfsText(device / "serial");
     if (out.Serial.empty()) out.Serial = ReadSysfsText(dir / "serial");
     if (out.Serial.empty()) out.Serial = SerialFromVpd80(device / "vpd_pg80");
-    if (out.Product.empty() && out.BusType == 15) out.Product = ReadSysfsText(dir / "loop" / "backing_file");
+    if (out.Product.empty() && out.BusType == kBusFileBacked) out.Product = ReadSysfsText(dir / "loop" / "backing_file");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DiskHandle.h"
+#include "platform/StorageKinds.h"
 
 namespace korvix {
 
@@ -21,6 +22,6 @@ namespace korvix {
                                      const std::string& sysClassBlock = "/sys/class/block");
 
 /// Bus code from the resolved sysfs path of a block device.
-[[nodiscard]] uint32_t BusTypeFromSysfsPath(const std::string& devicePath);
+[[nodiscard]] StorageBus BusTypeFromSysfsPath(const std::string& devicePath);
 
 }  // namespace korvix

@@ -4,20 +4,28 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace korvix {
 
-void RunJobWithPump(const std::function<void()>& job, const MessagePump& pump, int pumpIntervalMs) {
+bool RunJobWithPump(const std::function<void()>& job, const MessagePump& pump, int pumpIntervalMs) {
     std::mutex mutex;
     std::condition_variable doneChanged;
     bool done = false;
-    std::thread worker([&] {
-        job();
-        std::lock_guard lock(mutex);
-        done = true;
-        doneChanged.notify_all();
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            job();
+            std::lock_guard lock(mutex);
+            done = true;
+            doneChanged.notify_all();
+        });
+    } catch (const std::system_error& error) {
+        // Out of threads or memory: the process goes on, the job fails.
+        (void)error;
+        return false;
+    }
     std::unique_lock lock(mutex);
     while (!done) {
         doneChanged.wait_for(lock, std::chrono::milliseconds(pumpIntervalMs), [&] { return done; });
@@ -30,6 +38,7 @@ void RunJobWithPump(const std::function<void()>& job, const MessagePump& pump, i
     }
     lock.unlock();
     worker.join();
+    return true;
 }
 
 }  // namespace korvix

@@ -14,6 +14,9 @@ using MessagePump = std::function<void()>;
 
 /// Starts `job` on a worker thread and calls `pump` about every
 /// `pumpIntervalMs` until the job has returned. An empty pump just waits.
-void RunJobWithPump(const std::function<void()>& job, const MessagePump& pump, int pumpIntervalMs = 20);
+/// False when no thread could be started: the job did not run, and the
+/// caller logs it and treats it as a failed job.
+[[nodiscard]] bool RunJobWithPump(const std::function<void()>& job, const MessagePump& pump,
+                                  int pumpIntervalMs = 20);
 
 }  // namespace korvix

@@ -195,6 +195,13 @@ bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
            sourceDisk == destDisk;
 }
 
+int DestinationCodeStringId(int code) {
+    if (code <= kDestOk || code > kDestEmpty) return kStringPathUnknown;
+    // "Not an absolute path" shows the invalid-path message.
+    if (code == kDestNotAbsolute) code = kDestInvalidPath;
+    return kStringPathCodeFirst - 1 + code;
+}
+
 DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFileSystemNode& node, IStorageDev* source) {
     DestinationVerdict verdict;
     auto refuse = [&](int stringId, std::string message) {
@@ -204,16 +211,13 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
         return verdict;
     };
     const int code = CheckDestinationPath(path);
-    if (code != kDestOk) {
-        static constexpr int kIds[] = {0, 335, 336, 337, 338, 339, 340, 341, 338, 343, 344, 345, 346};
-        return refuse(code > 0 && code <= 12 ? kIds[code] : 347, DestinationCodeMessage(code));
-    }
+    if (code != kDestOk) return refuse(DestinationCodeStringId(code), DestinationCodeMessage(code));
     verdict.askOnSource = IsDestinationOnSource(path, source);
 
     FileSelectionStats stats;
     node.GetSelectionStats(stats);
     const int fsType = DestinationFileSystemType(path);
-    if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(217, kMessageEncryptedToNtfs);
+    if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(kStringEncryptedToNtfs, kMessageEncryptedToNtfs);
 
     // The first checked file of 4 GiB or more, over the checked part of the tree.
     std::deque<const CFileNode*> queue{&node};
@@ -229,9 +233,9 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
         }
         for (const CFileNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) queue.push_back(c);
     }
-    if (large && (fsType == kFsFat16 || fsType == kFsFat32)) return refuse(256, kMessageLargeFileToFat);
+    if (large && (fsType == kFsFat16 || fsType == kFsFat32)) return refuse(kStringLargeFileToFat, kMessageLargeFileToFat);
 
-    if (DestinationFreeBytes(path) < stats.checkedSize) return refuse(257, kMessageNoSpace);
+    if (DestinationFreeBytes(path) < stats.checkedSize) return refuse(kStringNoSpace, kMessageNoSpace);
     return verdict;
 }
 

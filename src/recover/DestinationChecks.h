@@ -28,6 +28,19 @@ enum DestinationCode : int {
     kDestEmpty = 12,
 };
 
+/// String-table ids of the destination messages.
+enum DestinationStringId : int {
+    kStringEncryptedToNtfs = 217,
+    kStringLargeFileToFat = 256,
+    kStringNoSpace = 257,
+    kStringOnSource = 328,
+    kStringPathCodeFirst = 335,  ///< code N's message is id 334 + N (code 8 shares code 4's)
+    kStringPathUnknown = 347,    ///< a code outside the table
+};
+
+/// The string id of a path check code's message.
+[[nodiscard]] int DestinationCodeStringId(int code);
+
 /// The file name of the write test.
 inline constexpr const char* kWriteTestFileName = "@k_p_r_1_2_3_4.try";
 
@@ -58,7 +71,7 @@ struct DestinationVerdict {
     bool ok = true;
     int stringId = 0;      ///< of the message, 0 when ok
     std::string message;   ///< the text to show
-    bool askOnSource = false;  ///< ok, but the user must confirm message 328 first
+    bool askOnSource = false;  ///< ok, but the user must confirm kStringOnSource first
 };
 
 /// The checks for recovering the checked files of `node` in their order:

@@ -93,7 +93,7 @@ bool WriteBackupStream(int inFd, int outFd, uint64_t fileSize, IFileRecoverCallb
         if (!WriteAll(outFd, blockHeader.data(), blockHeader.size()) || !WriteAll(outFd, piece.data(), length))
             return false;
         remaining -= std::min<uint64_t>(remaining, length);
-        if (callback && callback->QueryCancel() == -1) return false;
+        if (callback && callback->QueryCancel() == kCallbackCancel) return false;
         if (length < kEfsBlockData) break;
     }
     return true;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Progress and cancellation of a recovery. Each operation answers -1 once the
-// user asked to cancel, else 0; the writer calls it on its worker thread.
+// Progress and cancellation of a recovery. Each operation answers
+// kCallbackCancel once the user asked to cancel, else 0; the writer calls it
+// on its worker thread.
 #pragma once
 
 #include <cstdint>
+
+#include "fs/tree/DirBuildCallback.h"
 
 namespace korvix {
 

@@ -142,7 +142,7 @@ int RecoverTree(IFileRecoverCallback* callback, IStorageDev* device, const CFile
     const IFileProperties* props = node->GetProperties();
     if (!props || props->GetCheckState() == 0) return 0;
 
-    RunJobWithPump(
+    const bool ran = RunJobWithPump(
         [&] {
             std::string folder = (dest == "/" ? "" : dest) + "/" + NameOf(*props);
             if (!CreateUniqueDirectory(folder)) folder.clear();
@@ -151,7 +151,8 @@ int RecoverTree(IFileRecoverCallback* callback, IStorageDev* device, const CFile
             job.folder = folder;
         },
         pump);
-    return 1;
+    if (!ran) LogErrorA("Cannot start the recovery thread");
+    return ran ? 1 : 0;
 }
 
 int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
@@ -163,10 +164,10 @@ int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const
         result = WriteRecoveredFile(context, node, outputPath);
         if (result == kRecoverFailed) LogInfoA("recover file fail, :%s", outputPath.c_str());
     };
-    if (threaded)
-        RunJobWithPump(job, pump);
-    else
+    if (!threaded)
         job();
+    else if (!RunJobWithPump(job, pump))
+        LogErrorA("Cannot start the recovery thread");
     return result == kRecoverWritten ? 1 : 0;
 }
 

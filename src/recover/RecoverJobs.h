@@ -23,7 +23,7 @@ struct RecoverTreeJob {
 /// the node inside `destination` (an existing folder), on a worker thread
 /// while the caller runs `pump`. Returns 1 when the job ran (its outcome in
 /// `job`), 0 when it could not start (no such destination folder, the node
-/// has no properties or is unchecked). Names from the disk are made safe;
+/// has no properties or is unchecked, no worker thread). Names from the disk are made safe;
 /// nothing lands outside `destination` and nothing existing is overwritten.
 [[nodiscard]] int RecoverTree(IFileRecoverCallback* callback, IStorageDev* device, const CFileNode* node,
                               const std::string& destination, RecoverTreeJob& job, const MessagePump& pump = {});

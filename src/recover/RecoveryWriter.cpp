@@ -28,7 +28,7 @@ constexpr size_t kPieceBytes = kPieceSectors * kSectorSize;
 constexpr uint64_t kRunReadSectors = 2048;  // 1 MiB: one read and one write for plain runs
 constexpr uint32_t kMaxCompressedSectorsPerCluster = 8;  // clusters of at most 4096 bytes
 
-bool Cancelled(int answer) { return answer == -1; }
+bool Cancelled(int answer) { return answer == kCallbackCancel; }
 
 class FileCopier {
 public:

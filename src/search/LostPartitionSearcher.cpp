@@ -27,8 +27,10 @@ void LostPartitionSearcher::SetupAlgorithms(uint64_t heads, uint64_t sectorsPerT
     m_algorithms.push_back(std::make_unique<CPartitionSearchMiBAligned>(m_totalSectors));
 }
 
-void LostPartitionSearcher::Run(IPartitionSearchCallback* callback, const MessagePump& pump) {
-    RunJobWithPump([this, callback] { RunHere(callback); }, pump);
+bool LostPartitionSearcher::Run(IPartitionSearchCallback* callback, const MessagePump& pump) {
+    if (RunJobWithPump([this, callback] { RunHere(callback); }, pump)) return true;
+    LogErrorA("Cannot start the quick search thread");
+    return false;
 }
 
 uint64_t LostPartitionSearcher::NextPosition(bool first, uint64_t last) {

@@ -35,8 +35,8 @@ public:
 
     /// Runs the search on a worker thread; the calling thread stays inside
     /// and calls `pump` until it has ended. The callback is only called from
-    /// the worker.
-    void Run(IPartitionSearchCallback* callback, const MessagePump& pump = {});
+    /// the worker. False when no worker thread could be started.
+    [[nodiscard]] bool Run(IPartitionSearchCallback* callback, const MessagePump& pump = {});
     /// The same work on the calling thread.
     void RunHere(IPartitionSearchCallback* callback);
 

@@ -4,11 +4,11 @@
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 namespace korvix {
 
-uint32_t LostPartitionFATOpenFlags(int fileSystem) {
+uint32_t LostPartitionFATOpenFlags(int fileSystem, const ScanSettings& settings) {
     uint32_t flags = 0;
     switch (fileSystem) {
         case kFsFat12:
@@ -16,21 +16,20 @@ uint32_t LostPartitionFATOpenFlags(int fileSystem) {
         case kFsFat32: flags = kFATBootFat32 | BackupBootSector; break;
         default: return 0;
     }
-    const ScanSettings& settings = GetScanSettings();
     if (settings.UseFirstFATSetting) flags |= FirstFATFound | UseFirstFAT;
     if (settings.UseSecondFATSetting) flags |= SecondFATFound | UseSecondFAT;
     return flags;
 }
 
-CFileSystemNode* BuildLostPartitionTree(const LostPartitionRecord& record, IDIRBuildCallback* callback,
-                                        const MessagePump& pump) {
+CFileSystemNode* BuildLostPartitionTree(const LostPartitionRecord& record, const ScanSettings& settings,
+                                        IDIRBuildCallback* callback, const MessagePump& pump) {
     if (!record.device) return nullptr;
     switch (record.fileSystem) {
         case kFsFat12:
         case kFsFat16:
         case kFsFat32: {
-            const FATPartitionDescriptor partition{0, 0, LostPartitionFATOpenFlags(record.fileSystem)};
-            return BuildFATTreeOnWorker(callback, partition, record.device.get(), pump);
+            const FATPartitionDescriptor partition{0, 0, LostPartitionFATOpenFlags(record.fileSystem, settings)};
+            return BuildFATTreeOnWorker(callback, partition, record.device.get(), settings, pump);
         }
         case kFsNtfs: return BuildNTFSTree({0, 0}, *record.device, callback, pump);
         default: return nullptr;

@@ -64,9 +64,8 @@ QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sec
     searcher.AddChecker(&searcher.GetNTFSChecker());
     searcher.SetupAlgorithms(heads, sectorsPerTrack);
     CollectingCallback collector(callback);
-    searcher.Run(&collector, pump);
-
     QuickSearchResult result;
+    result.failed = !searcher.Run(&collector, pump);
     result.cancelled = collector.Cancelled();
     result.probed = searcher.GetProbeCount();
     result.lost = SelectLostPartitions(disk, collector.found);

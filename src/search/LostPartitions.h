@@ -21,6 +21,7 @@ struct QuickSearchResult {
     std::vector<LostPartitionRecord> lost;   ///< the found ones the table does not list
     uint64_t probed = 0;                     ///< sectors offered to the checkers
     bool cancelled = false;
+    bool failed = false;  ///< the search could not run (no worker thread)
 };
 
 /// Searches `disk` with the FAT and NTFS checkers and the geometry given

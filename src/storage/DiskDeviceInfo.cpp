@@ -31,22 +31,22 @@ std::string_view BusTypeName(uint32_t busType) {
 
 std::string_view BusShortName(uint32_t busType) {
     switch (busType) {
-        case 1: return "SCSI";
-        case 2: return "ATAPI";
-        case 3: return "ATA";
-        case 4: return "1394";
-        case 5: return "SSA";
-        case 6: return "Fibre";
-        case 7: return "USB";
-        case 8: return "RAID";
-        case 9: return "iSCSI";
-        case 10: return "SAS";
-        case 11: return "SATA";
-        case 12: return "SD";
-        case 13: return "MMC";
-        case 14: return "Virtual";
-        case 15: return "File";
-        case 17: return "NVMe";
+        case kBusScsi: return "SCSI";
+        case kBusAtapi: return "ATAPI";
+        case kBusAta: return "ATA";
+        case kBus1394: return "1394";
+        case kBusSsa: return "SSA";
+        case kBusFibre: return "Fibre";
+        case kBusUsb: return "USB";
+        case kBusRaid: return "RAID";
+        case kBusIscsi: return "iSCSI";
+        case kBusSas: return "SAS";
+        case kBusSata: return "SATA";
+        case kBusSd: return "SD";
+        case kBusMmc: return "MMC";
+        case kBusVirtual: return "Virtual";
+        case kBusFileBacked: return "File";
+        case kBusNvme: return "NVMe";
         default: return "Unknown";
     }
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/StorageKinds.h"
+
 namespace korvix {
 
 struct DiskDeviceInfo {
-    uint32_t BusType = 0;  ///< 1 SCSI, 2 ATAPI, 3 ATA, 4 1394, 5 SSA, 6 Fibre, 7 USB, 8 RAID; more in BusShortName
+    uint32_t BusType = kBusUnknown;  ///< a StorageBus code
     std::string VendorId;         ///< cleaned, at most 259 bytes
     std::string ProductId;        ///< cleaned; an image file's name
     std::string ProductRevision;  ///< cleaned

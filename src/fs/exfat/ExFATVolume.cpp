@@ -6,6 +6,7 @@
 #include <new>
 
 #include "diag/Log.h"
+#include "platform/TryAllocate.h"
 
 namespace korvix {
 namespace {
@@ -20,17 +21,8 @@ constexpr unsigned kMaxClusterShift = 25;  // clusters up to 32 MiB
 
 uint64_t PowerOfTwo(unsigned shift) { return shift < 64 ? uint64_t{1} << shift : 0; }
 
-// Allocates without letting bad_alloc out: a huge table on a damaged volume
-// just fails the mount.
-bool Allocate(std::vector<uint8_t>& bytes, uint64_t size) {
-    try {
-        bytes.assign(static_cast<size_t>(size), 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
-        return false;
-    }
-}
+// A huge table on a damaged volume just fails the mount.
+bool Allocate(std::vector<uint8_t>& bytes, uint64_t size) { return TryAssign(bytes, size); }
 
 bool IsChainEnd(const ExFATVolume& v, uint32_t cluster) {
     // Besides the two end markers, a number outside the heap cannot be a

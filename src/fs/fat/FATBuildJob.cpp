@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/fat/FATBuildJob.h"
 
-#include <system_error>
-
 #include "diag/Log.h"
 
 namespace korvix {
@@ -16,10 +14,8 @@ constexpr int kScanPumpIntervalMs = 1;
 template <typename Job>
 CFileSystemNode* RunOnWorker(const Job& job, const MessagePump& pump, int intervalMs) {
     CFileSystemNode* result = nullptr;
-    try {
-        RunJobWithPump([&] { result = job(); }, pump, intervalMs);
-    } catch (const std::system_error& error) {
-        LogErrorA("Cannot start the FAT build thread: %s", error.what());
+    if (!RunJobWithPump([&] { result = job(); }, pump, intervalMs)) {
+        LogErrorA("Cannot start the FAT build thread");
         return nullptr;
     }
     return result;
@@ -28,10 +24,10 @@ CFileSystemNode* RunOnWorker(const Job& job, const MessagePump& pump, int interv
 }  // namespace
 
 CFileSystemNode* BuildFATTreeOnWorker(IDIRBuildCallback* callback, const FATPartitionDescriptor& partition,
-                                      IStorageDev* device, const MessagePump& pump) {
+                                      IStorageDev* device, const ScanSettings& settings, const MessagePump& pump) {
     return RunOnWorker(
         [&] {
-            CFATDirectoryBuilder builder(callback, device);
+            CFATDirectoryBuilder builder(callback, device, settings);
             return builder.BuildFATTree(partition);
         },
         pump, kPumpIntervalMs);

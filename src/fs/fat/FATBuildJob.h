@@ -11,7 +11,8 @@ namespace korvix {
 /// Partition mode on a worker thread; the tree, or null when the build
 /// found nothing, was cancelled or the thread could not be started.
 [[nodiscard]] CFileSystemNode* BuildFATTreeOnWorker(IDIRBuildCallback* callback, const FATPartitionDescriptor& partition,
-                                                    IStorageDev* device, const MessagePump& pump);
+                                                    IStorageDev* device, const ScanSettings& settings,
+                                                    const MessagePump& pump);
 
 /// Scan mode on a worker thread, with `builder` already given its geometry.
 [[nodiscard]] CFileSystemNode* BuildFATTreeFromScanOnWorker(CFATDirectoryBuilder& builder, const FoundDirectoryList& found,

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 namespace korvix {
 namespace {
@@ -51,7 +51,7 @@ bool IsLeap(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year %
 
 }  // namespace
 
-bool IsValidDirEntry(ByteSpan entry, bool strict) {
+bool IsValidDirEntry(ByteSpan entry, bool strict, const ScanSettings& settings) {
     if (entry.size() < kDirEntrySize) return false;
     const uint8_t attributes = DirEntryAttributes(entry);
     if (attributes == kAttrLongName) return true;
@@ -63,7 +63,6 @@ bool IsValidDirEntry(ByteSpan entry, bool strict) {
             return false;
         }
     }
-    const ScanSettings& settings = GetScanSettings();
     if (settings.CheckEntryDates &&
         !(ValidDate(LoadU16LE(entry, 16)) && ValidDate(LoadU16LE(entry, 24)) && ValidDate(LoadU16LE(entry, 18))))
         return false;

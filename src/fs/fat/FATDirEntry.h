@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/ScanSettings.h"
+
 #include "platform/ByteReader.h"
 
 namespace korvix {
@@ -26,8 +28,8 @@ inline constexpr size_t kLongNamePieceChars = 13;
 [[nodiscard]] inline uint8_t DirEntryAttributes(ByteSpan entry) { return LoadU8(entry, 11); }
 
 /// The validity test. `strict` adds the size/cluster consistency rules; the
-/// date and time rules follow the scan settings. Needs 32 bytes.
-[[nodiscard]] bool IsValidDirEntry(ByteSpan entry, bool strict);
+/// date and time rules follow `settings`. Needs 32 bytes.
+[[nodiscard]] bool IsValidDirEntry(ByteSpan entry, bool strict, const ScanSettings& settings);
 
 /// "NAME.EXT" (or "NAMEEXT" without dot, for labels), code page 437, a
 /// leading 0xE5 shown as '#'. The lower-case flags of byte 12 apply.

@@ -12,7 +12,7 @@
 #include "fs/tree/FileSystemType.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 namespace korvix {
 namespace {
@@ -46,9 +46,8 @@ std::u16string Text(IDIRBuildCallback* callback, int id) {
 
 }  // namespace
 
-uint32_t DefaultFATOpenFlags() {
+uint32_t DefaultFATOpenFlags(const ScanSettings& settings) {
     uint32_t flags = kFATBootFat12 | kFATBootFat16 | kFATBootFat32 | BackupBootSector;
-    const ScanSettings& settings = GetScanSettings();
     if (settings.UseFirstFATSetting) flags |= FirstFATFound | UseFirstFAT;
     if (settings.UseSecondFATSetting) flags |= SecondFATFound | UseSecondFAT;
     return flags;
@@ -112,13 +111,14 @@ void PruneFATTree(CFileNode* root) {
     }
 }
 
-CFATDirectoryBuilder::CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorageDev* device)
-    : m_callback(callback), m_device(device) {}
+CFATDirectoryBuilder::CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorageDev* device,
+                                           const ScanSettings& settings)
+    : m_callback(callback), m_device(device), m_settings(settings) {}
 
 CFATDirectoryBuilder::~CFATDirectoryBuilder() = default;
 
 int CFATDirectoryBuilder::Report(int answer) {
-    if (answer == -1) m_cancelState = 2;
+    if (answer == kCallbackCancel) m_cancelState = 2;
     return answer;
 }
 
@@ -218,7 +218,7 @@ bool CFATDirectoryBuilder::ReadDirectoryChain(CFileNode* node, uint32_t start, b
             c = next;
         } while (static_cast<uint64_t>(count) * s < kMaxChunkSectors);
 
-        if (m_callback && Report(m_callback->CheckCancel()) == -1) return false;
+        if (m_callback && Report(m_callback->CheckCancel()) == kCallbackCancel) return false;
         // Checked before the read so that a looping chain of unreadable
         // clusters ends as well.
         if (m_visited.count(cluster)) return false;
@@ -263,7 +263,7 @@ int64_t CFATDirectoryBuilder::ParseDirectoryEntries(size_t length, CFileNode* no
     size_t offset = 0;
     for (; InRange(bytes.size(), offset, kDirEntrySize); offset += kDirEntrySize) {
         const ByteSpan entry = bytes.subspan(offset, kDirEntrySize);
-        if (!IsValidDirEntry(entry, false)) {
+        if (!IsValidDirEntry(entry, false, m_settings)) {
             pending = kNone;
             if (stopAtInvalid) break;
             continue;
@@ -367,7 +367,7 @@ void CFATDirectoryBuilder::BuildBreadthFirst() {
         const int progress = static_cast<int>(done * 100 / (done + m_queue.size()));
         if (progress > shown) {
             shown = progress;
-            if (m_callback && Report(m_callback->SetPosition(progress)) == -1) break;
+            if (m_callback && Report(m_callback->SetPosition(progress)) == kCallbackCancel) break;
         }
         CFileNode* directory = m_queue.front();
         m_queue.pop_front();
@@ -420,7 +420,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
     m_table = m_ownedTable.get();
     if (!m_ownedTable->GetFirst() && !m_ownedTable->GetSecond())
         LogWarningA("FAT volume at sector %llu: no usable FAT copy", static_cast<unsigned long long>(p));
-    if (m_callback && m_callback->EndStage() == -1) {
+    if (m_callback && m_callback->EndStage() == kCallbackCancel) {
         m_ownedTable.reset();
         m_table = nullptr;
         return nullptr;
@@ -431,7 +431,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
     if (!Cancelled()) BuildBreadthFirst();
     m_ownedTable.reset();
     m_table = nullptr;
-    if (Cancelled() || (m_callback && m_callback->CheckCancel() == -1)) {
+    if (Cancelled() || (m_callback && m_callback->CheckCancel() == kCallbackCancel)) {
         DestroyAll();
         return nullptr;
     }
@@ -454,7 +454,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectory
     for (const auto& [sector, record] : found) {
         if (Cancelled()) break;
         if (!InVolumeData(sector) || record.ownCluster == kNoCluster) continue;
-        if (m_callback && Report(m_callback->StepBy(1)) == -1) break;
+        if (m_callback && Report(m_callback->StepBy(1)) == kCallbackCancel) break;
         const uint64_t offset = sector - m_geometry.dataStart;
         if (offset % s != 0 || offset / s + 2 != record.ownCluster) continue;
         CFileNode*& node = m_directories[record.ownCluster];
@@ -495,7 +495,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectory
             const int progress = static_cast<int>(done * 100 / (done + queue.size()));
             if (done >= 6 && progress > reached) {
                 reached = progress;
-                if (m_callback && Report(m_callback->StepBy(1)) == -1) break;
+                if (m_callback && Report(m_callback->StepBy(1)) == kCallbackCancel) break;
             }
         }
     }
@@ -523,7 +523,7 @@ void CFATDirectoryBuilder::DisposeLostDirectories(const FoundDirectoryList& foun
     const uint32_t s = m_geometry.sectorsPerCluster;
     for (const auto& [sector, record] : found) {
         if (!InVolumeData(sector) || record.ownCluster != kNoCluster) continue;
-        if (m_callback && Report(m_callback->StepBy(1)) == -1) return;
+        if (m_callback && Report(m_callback->StepBy(1)) == kCallbackCancel) return;
         const uint64_t offset = sector - m_geometry.dataStart;
         if (offset % s != 0) continue;
         const uint64_t cluster = offset / s + 2;

@@ -22,6 +22,7 @@
 #include "fs/fat/TwoFATTable.h"
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/FileSystemNode.h"
+#include "settings/ScanSettings.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
@@ -36,7 +37,7 @@ struct FATPartitionDescriptor {
 
 /// The open flags for a volume the user opens: any boot-sector type, the
 /// FAT32 backup boot sector, and the FAT copies the scan settings allow.
-[[nodiscard]] uint32_t DefaultFATOpenFlags();
+[[nodiscard]] uint32_t DefaultFATOpenFlags(const ScanSettings& settings);
 
 /// A sector that looked like a directory cluster during a full scan.
 struct FoundDirectoryRecord {
@@ -49,8 +50,8 @@ using FoundDirectoryList = std::map<uint64_t, FoundDirectoryRecord>;
 
 class CFATDirectoryBuilder {
 public:
-    /// `callback` may be null.
-    CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorageDev* device);
+    /// `callback` may be null; `settings` is copied (the job's snapshot).
+    CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorageDev* device, const ScanSettings& settings);
     ~CFATDirectoryBuilder();
     CFATDirectoryBuilder(const CFATDirectoryBuilder&) = delete;
     CFATDirectoryBuilder& operator=(const CFATDirectoryBuilder&) = delete;
@@ -88,6 +89,7 @@ private:
 
     IDIRBuildCallback* m_callback;  // non-owning
     IStorageDev* m_device;          // non-owning
+    ScanSettings m_settings;
     FATGeometry m_geometry;
     const IFATTable* m_table = nullptr;
     std::unique_ptr<CTwoFATTable> m_ownedTable;

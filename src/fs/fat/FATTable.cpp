@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/fat/FATTable.h"
 
-#include <new>
-
 #include "diag/Log.h"
 #include "fs/fat/FAT12Table.h"
 #include "fs/fat/FAT16Table.h"
 #include "fs/fat/FAT32Table.h"
 #include "fs/tree/FileSystemType.h"
+#include "platform/TryAllocate.h"
 
 namespace korvix {
 
@@ -15,12 +14,9 @@ CFATTable::CFATTable(IStorageDev* device, uint64_t firstSector, uint32_t lengthS
                      uint32_t maxLength)
     : m_device(device), m_firstSector(firstSector), m_length(lengthSectors) {
     if (lengthSectors < minLength || lengthSectors > maxLength) return;
-    try {
-        m_table.assign(static_cast<size_t>(lengthSectors) * kSectorSize, 0);
-    } catch (const std::bad_alloc&) {
+    if (!TryAssign(m_table, uint64_t{lengthSectors} * kSectorSize)) {
         LogWarningA("FAT at sector %llu: no memory for %u sectors", static_cast<unsigned long long>(firstSector),
                     lengthSectors);
-        m_table.clear();
     }
 }
 
@@ -40,11 +36,7 @@ bool CFATTable::ValidateChains(uint32_t linkLimit) const {
     // link is followed once and the check stays linear even for chains laid
     // out backwards.
     std::vector<uint32_t> predecessor;
-    try {
-        predecessor.assign(m_capacity, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!TryAssign(predecessor, m_capacity)) return false;
     for (uint32_t i = 2; i < m_capacity; ++i) {
         const uint32_t e = RawEntry(i);
         if ((e >= m_capacity && e < linkLimit) || e == 1 || e == i) return false;

@@ -12,7 +12,7 @@ namespace korvix {
 CFATVolumeLabelReader::ChunkResult CFATVolumeLabelReader::ScanChunk(ByteSpan chunk, std::u16string& label) {
     for (size_t offset = 0; InRange(chunk.size(), offset, kDirEntrySize); offset += kDirEntrySize) {
         const ByteSpan entry = chunk.subspan(offset, kDirEntrySize);
-        if (!IsValidDirEntry(entry, false)) return ChunkResult::Continue;
+        if (!IsValidDirEntry(entry, false, DefaultScanSettings())) return ChunkResult::Continue;
         if (entry[0] != kDeletedMark && DirEntryAttributes(entry) == kAttrVolumeLabel) {
             if (entry[0] == 0) return ChunkResult::Continue;
             label = FormatShortName(entry, false);

@@ -22,7 +22,7 @@ constexpr size_t kMaxRootLabel = 64;
 // Orphan directories with lower numbers are metadata places, not folders.
 constexpr int64_t kFirstUserRecord = 24;
 
-bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == -1; }
+bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
 
 std::u16string Text(IDIRBuildCallback* callback, int id) {
     std::u16string text = callback ? callback->GetText(id) : std::u16string();
@@ -147,7 +147,7 @@ bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInf
             current->AppendChild(node);
             if (info->isDirectory) queue.push_back(node);
             it = infos.erase(it);
-            if (callback && callback->StepBy(1) == -1) return false;
+            if (callback && callback->StepBy(1) == kCallbackCancel) return false;
         }
         if (queue.empty()) return true;
         current = queue.front();
@@ -178,7 +178,7 @@ CFileNode* DisposeOrphans(RecordInfoMultimap& infos, IDIRBuildCallback* callback
             if (child->GetParent() || IsAncestorOrSelf(child, dir)) continue;
             dir->AppendChild(child);
         }
-        if (callback && callback->StepBy(1) == -1) {
+        if (callback && callback->StepBy(1) == kCallbackCancel) {
             freeAll();
             return nullptr;
         }
@@ -208,28 +208,37 @@ CFileNode* DisposeOrphans(RecordInfoMultimap& infos, IDIRBuildCallback* callback
     return lost;
 }
 
-CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback) {
+CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback,
+                                   NTFSBuildError* error) {
+    NTFSBuildError ignored = NTFSBuildError::None;
+    NTFSBuildError& why = error ? *error : ignored;
+    why = NTFSBuildError::None;
+    const auto fail = [&](NTFSBuildError reason) -> CFileSystemNode* {
+        why = Cancelled(callback) ? NTFSBuildError::Cancelled : reason;
+        return nullptr;
+    };
     const uint64_t P = partition.startSector;
     std::array<uint8_t, kSectorSize> bootBytes{};
-    if (!device.ReadSectors(bootBytes.data(), P, 1) || !IsNTFSBootSector(bootBytes)) return nullptr;
+    if (!device.ReadSectors(bootBytes.data(), P, 1) || !IsNTFSBootSector(bootBytes))
+        return fail(NTFSBuildError::NotNtfs);
     const CNTFSBootSector boot(bootBytes);
     if (boot.FileRecordSize() != kFileRecordSize) {
         LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records; only 1024-byte records are read",
              static_cast<unsigned long long>(P), static_cast<unsigned long long>(boot.FileRecordSize()));
-        return nullptr;
+        return fail(NTFSBuildError::UnsupportedRecordSize);
     }
     const uint32_t S = boot.SectorsPerCluster();
     NTFSBuildState state;
     if (!ReadMFTInfo(device, boot, P, state.mft)) {
         LogA(3, "NTFS: the volume at sector %llu has no readable $MFT", static_cast<unsigned long long>(P));
-        return nullptr;
+        return fail(NTFSBuildError::NoMft);
     }
     const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(state.mft.mftSector), device);
-    if (!ReadAllRecords(device, P, S, state, callback)) return nullptr;
+    if (!ReadAllRecords(device, P, S, state, callback)) return fail(NTFSBuildError::Cancelled);
 
     if (callback) callback->BeginStage(Text(callback, kTextBuildingNtfsTree).c_str(),
                                        static_cast<int>(std::min<size_t>(state.infos.size(), INT32_MAX)));
-    if (Cancelled(callback)) return nullptr;
+    if (Cancelled(callback)) return fail(NTFSBuildError::Cancelled);
     RecordInfoMultimap byParent;
     for (auto& info : state.infos) byParent.emplace(info->parent, info.get());
     auto* container = new CFileNode;
@@ -239,7 +248,7 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
     }
     if (!linked || Cancelled(callback)) {
         FreeTree(container);
-        return nullptr;
+        return fail(NTFSBuildError::Cancelled);
     }
 
     auto* root = new CFileSystemNode;
@@ -257,18 +266,23 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
     for (CFileNode* node : CollectNodes(root)) node->SetBuildContext(nullptr);
     if (!root->GetFirstChild()) {
         FreeTree(root);
-        return nullptr;
+        return fail(NTFSBuildError::NoFiles);
     }
     root->RecountSelection();
     return root;
 }
 
 CFileSystemNode* BuildNTFSTree(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback,
-                               const MessagePump& pump) {
+                               const MessagePump& pump, NTFSBuildError* error) {
     CFileSystemNode* root = nullptr;
-    RunJobWithPump([&] { root = BuildNTFSTreeHere(partition, device, callback); }, pump);
+    if (!RunJobWithPump([&] { root = BuildNTFSTreeHere(partition, device, callback, error); }, pump)) {
+        LogErrorA("Cannot start the NTFS build thread");
+        if (error) *error = NTFSBuildError::NoThread;
+        return nullptr;
+    }
     if (root && Cancelled(callback)) {
         FreeTree(root);
+        if (error) *error = NTFSBuildError::Cancelled;
         return nullptr;
     }
     return root;

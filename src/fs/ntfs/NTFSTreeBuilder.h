@@ -32,15 +32,27 @@ struct NTFSBuildState {
 
 using RecordInfoMultimap = std::multimap<int64_t, CCommonFileRecordInfo*>;
 
+/// Why a build gave no tree.
+enum class NTFSBuildError {
+    None,
+    NotNtfs,                ///< no NTFS boot sector at the start sector
+    UnsupportedRecordSize,  ///< file records of a size this build does not read
+    NoMft,                  ///< the $MFT cannot be read
+    NoFiles,                ///< the $MFT holds no file that could be placed
+    Cancelled,
+    NoThread,               ///< no worker thread could be started
+};
+
 /// Builds the tree on a worker thread while the calling thread runs `pump`.
 /// Null when there is no NTFS volume at the start sector, its $MFT cannot be
-/// read, it has no file, or the build was cancelled. The caller frees the tree
-/// with FreeTree.
+/// read, it has no file, or the build was cancelled; `error`, when given,
+/// says which. The caller frees the tree with FreeTree.
 [[nodiscard]] CFileSystemNode* BuildNTFSTree(const NTFSPartition& partition, IStorageDev& device,
-                                             IDIRBuildCallback* callback, const MessagePump& pump = {});
+                                             IDIRBuildCallback* callback, const MessagePump& pump = {},
+                                             NTFSBuildError* error = nullptr);
 /// The same work on the calling thread.
 [[nodiscard]] CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& device,
-                                                 IDIRBuildCallback* callback);
+                                                 IDIRBuildCallback* callback, NTFSBuildError* error = nullptr);
 
 /// Turns the records in `sectors` (sector i was read from `sectorNumbers[i]`)
 /// into infos; `firstSectorIndex` is the position of the first sector in the

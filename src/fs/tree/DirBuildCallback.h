@@ -8,6 +8,10 @@
 
 namespace korvix {
 
+/// What a progress callback answers once the user asked to cancel (the tree
+/// builds', the recovery's and the searches' callbacks alike); 0 goes on.
+inline constexpr int kCallbackCancel = -1;
+
 class IDIRBuildCallback {
 public:
     virtual ~IDIRBuildCallback() = default;

@@ -23,7 +23,7 @@ CFileSystemNode* BuildChosenTrees(std::span<IFileSystemSearchController* const> 
         }
         if (!builder) continue;  // no scanner builds this kind: no tree
         CFileNode* tree = builder->BuildFileTree(*partition, device, index++, callback);
-        if (callback && callback->CheckCancel() == -1) {
+        if (callback && callback->CheckCancel() == kCallbackCancel) {
             if (tree) FreeTree(tree);
             FreeTree(root);
             return nullptr;

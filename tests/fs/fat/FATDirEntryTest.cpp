@@ -9,7 +9,7 @@
 #include "fs/fat/FATDirectoryBuilder.h"
 #include "fs/fat/FATFileProperties.h"
 #include "platform/Utf.h"
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 namespace korvix::test {
 namespace {
@@ -83,17 +83,15 @@ TEST(FatDirEntry, Validity) {
         {"directory with size only", Short("DIR        ", 0x10, 5, 10), true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsValidDirEntry(c.entry, false), c.lenient) << c.what;
-        EXPECT_EQ(IsValidDirEntry(c.entry, true), c.strict) << c.what;
+        EXPECT_EQ(IsValidDirEntry(c.entry, false, DefaultScanSettings()), c.lenient) << c.what;
+        EXPECT_EQ(IsValidDirEntry(c.entry, true, DefaultScanSettings()), c.strict) << c.what;
     }
     // The date and time checks follow the scan settings.
-    ScanSettings& settings = GetScanSettings();
+    ScanSettings settings = DefaultScanSettings();
     settings.CheckEntryDates = false;
     settings.CheckEntryTimes = false;
-    EXPECT_TRUE(IsValidDirEntry(badMonth, false));
-    EXPECT_TRUE(IsValidDirEntry(badTime, false));
-    settings.CheckEntryDates = true;
-    settings.CheckEntryTimes = true;
+    EXPECT_TRUE(IsValidDirEntry(badMonth, false, settings));
+    EXPECT_TRUE(IsValidDirEntry(badTime, false, settings));
 }
 
 TEST(FatDirEntry, ShortNames) {

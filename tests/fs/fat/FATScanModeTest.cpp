@@ -31,16 +31,16 @@ protected:
     }
 
     CFileSystemNode* Scan(const FATGeometry& g, const FoundDirectoryList& list) {
-        CFATDirectoryBuilder builder(nullptr, device.get());
+        CFATDirectoryBuilder builder(nullptr, device.get(), DefaultScanSettings());
         builder.SetGeometry(g, table.get());
         return BuildFATTreeFromScanOnWorker(builder, list, 1, {});
     }
 
     // The sector of the directory whose first cluster is named by `path` in a partition-mode tree.
     uint64_t SectorOf(const std::string& path) {
-        CFATDirectoryBuilder builder(nullptr, device.get());
-        TreeHolder tree(builder.BuildFATTree({0, 0, DefaultFATOpenFlags()}));
-        const auto* props = static_cast<const CFATFileProperties*>(IndexTree(tree.root).byPath.at(path)->GetProperties());
+        CFATDirectoryBuilder builder(nullptr, device.get(), DefaultScanSettings());
+        TreePtr tree(builder.BuildFATTree({0, 0, DefaultFATOpenFlags(DefaultScanSettings())}));
+        const auto* props = static_cast<const CFATFileProperties*>(IndexTree(tree.get()).byPath.at(path)->GetProperties());
         return geometry.dataStart + (props->GetFirstCluster() - 2ull) * geometry.sectorsPerCluster;
     }
 
@@ -53,10 +53,10 @@ protected:
 // With the root readable, every directory is linked under its named entry;
 // the deleted folder's contents are deleted too; nothing is lost.
 TEST_F(FatScanMode, LinksFoundDirectoriesUnderTheirNames) {
-    TreeHolder tree(Scan(geometry, found));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_EQ(NodeName(tree.root), "2 FAT32");
-    const TreeIndex index = IndexTree(tree.root);
+    TreePtr tree(Scan(geometry, found));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_EQ(NodeName(tree.get()), "2 FAT32");
+    const TreeIndex index = IndexTree(tree.get());
     for (const char* path : {"README.TXT", "Documents/Reports/Annual report 2026.txt", "Photos/Summer photo.jpg",
                              "Frag/Fragmented video.mov"}) {
         auto it = index.byPath.find(path);
@@ -96,9 +96,9 @@ TEST_F(FatScanMode, UnlinkedDirectoriesGoToLostDir) {
         return numbers;
     };
 
-    TreeHolder first(Scan(g, list));
-    ASSERT_NE(first.root, nullptr);
-    const TreeIndex index = IndexTree(first.root);
+    TreePtr first(Scan(g, list));
+    ASSERT_NE(first.get(), nullptr);
+    const TreeIndex index = IndexTree(first.get());
     EXPECT_TRUE(index.byPath.count("LOST DIR/Reports/Annual report 2026.txt"));
     const auto numbers = dirNumbers(index);
     ASSERT_GE(numbers.size(), 3u);  // Photos, Frag, Trash as DIRn, Documents' contents
@@ -108,9 +108,9 @@ TEST_F(FatScanMode, UnlinkedDirectoriesGoToLostDir) {
     const CFileNode* lost = index.byPath.at("LOST DIR");
     EXPECT_EQ(lost->GetProperties()->GetState(), kStateLostDirFolder);
 
-    TreeHolder second(Scan(g, list));
-    ASSERT_NE(second.root, nullptr);
-    const auto later = dirNumbers(IndexTree(second.root));
+    TreePtr second(Scan(g, list));
+    ASSERT_NE(second.get(), nullptr);
+    const auto later = dirNumbers(IndexTree(second.get()));
     ASSERT_EQ(later.size(), numbers.size());
     EXPECT_GT(later.front(), numbers.back());
 }
@@ -132,9 +132,9 @@ TEST_F(FatScanMode, InconsistentRecords) {
     (std::next(list.begin()))->second.parentCluster = it->second.ownCluster;  // b and c name each other
     list[g.totalSectors + 100] = {g.totalSectors + 100, 5, 0};
     list[1] = {1, 2, 0};
-    TreeHolder tree(Scan(g, list));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_GT(IndexTree(tree.root).all.size(), 5u);
+    TreePtr tree(Scan(g, list));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_GT(IndexTree(tree.get()).all.size(), 5u);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ std::vector<ListedEntry> ReadListing(const std::string& name) {
     return entries;
 }
 
-CFileSystemNode* Build(IStorageDev& device, uint32_t flags = DefaultFATOpenFlags()) {
-    CFATDirectoryBuilder builder(nullptr, &device);
+CFileSystemNode* Build(IStorageDev& device, uint32_t flags = DefaultFATOpenFlags(DefaultScanSettings())) {
+    CFATDirectoryBuilder builder(nullptr, &device, DefaultScanSettings());
     return builder.BuildFATTree({0, 0, flags});
 }
 
@@ -63,11 +63,11 @@ TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
     for (const std::string& image : {v.name + ".img", v.name + "-fat2.img"}) {
         SCOPED_TRACE(image);
         MemoryStorageDev device = LoadImage(image);
-        TreeHolder tree(Build(device));
-        ASSERT_NE(tree.root, nullptr);
-        EXPECT_EQ(tree.root->GetFileSystemType(), v.type);
-        EXPECT_EQ(NodeName(tree.root), "1 " + std::string(FileSystemTypeName(v.type)));
-        const TreeIndex index = IndexTree(tree.root);
+        TreePtr tree(Build(device));
+        ASSERT_NE(tree.get(), nullptr);
+        EXPECT_EQ(tree.get()->GetFileSystemType(), v.type);
+        EXPECT_EQ(NodeName(tree.get()), "1 " + std::string(FileSystemTypeName(v.type)));
+        const TreeIndex index = IndexTree(tree.get());
         for (const ListedEntry& e : listing) {
             SCOPED_TRACE(e.path);
             auto it = index.byPath.find(e.path);
@@ -89,8 +89,8 @@ TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
 
         const auto* frag = index.byPath.at("Frag/Fragmented video.mov");
         EXPECT_GE(frag->GetProperties()->GetDataRunList()->Runs().size(), 2u);
-        ASSERT_NE(static_cast<CFileSystemNode*>(tree.root)->GetVolumeLabel(), nullptr);
-        EXPECT_EQ(Utf16ToUtf8(static_cast<CFileSystemNode*>(tree.root)->GetVolumeLabel()), "VOL " + [&] {
+        ASSERT_NE(static_cast<CFileSystemNode*>(tree.get())->GetVolumeLabel(), nullptr);
+        EXPECT_EQ(Utf16ToUtf8(static_cast<CFileSystemNode*>(tree.get())->GetVolumeLabel()), "VOL " + [&] {
             std::string upper = v.name;
             for (char& c : upper) c = static_cast<char>(std::toupper(c));
             return upper;
@@ -104,9 +104,9 @@ TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
 TEST_P(FatVolumeTest, DeletedEntriesAndTheirData) {
     const Volume& v = GetParam();
     MemoryStorageDev device = LoadImage(v.name + ".img");
-    TreeHolder tree(Build(device));
-    ASSERT_NE(tree.root, nullptr);
-    const TreeIndex index = IndexTree(tree.root);
+    TreePtr tree(Build(device));
+    ASSERT_NE(tree.get(), nullptr);
+    const TreeIndex index = IndexTree(tree.get());
     const struct {
         const char* path;
         bool dir;
@@ -155,9 +155,9 @@ TEST(FatDamage, BackupBootSectorServes) {
     MemoryStorageDev device = LoadImage("fat32.img");
     std::memset(device.Sector(0), 0, kSectorSize);
     EXPECT_EQ(Build(device, kFATBootFat32 | UseFirstFAT), nullptr);
-    TreeHolder tree(Build(device, kFATBootFat32 | BackupBootSector | UseFirstFAT));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents/Reports/Annual report 2026.txt"));
+    TreePtr tree(Build(device, kFATBootFat32 | BackupBootSector | UseFirstFAT));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Documents/Reports/Annual report 2026.txt"));
 }
 
 // FAT links wiped in both copies: every chain ends at its first cluster, and a
@@ -172,9 +172,9 @@ TEST(FatDamage, BothFatCopiesDestroyed) {
         uint8_t* fat = device.Sector(g.fatStart + copy * g.sectorsPerFAT);
         std::memset(fat + 8, 0, g.sectorsPerFAT * kSectorSize - 8);
     }
-    TreeHolder tree(Build(device));
-    ASSERT_NE(tree.root, nullptr);
-    const TreeIndex index = IndexTree(tree.root);
+    TreePtr tree(Build(device));
+    ASSERT_NE(tree.get(), nullptr);
+    const TreeIndex index = IndexTree(tree.get());
     const CFileNode* report = index.byPath.at("Documents/Reports/Annual report 2026.txt");
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(ReadExtents(device, report, bytes));
@@ -186,9 +186,9 @@ TEST(FatDamage, TruncatedImages) {
     for (const char* name : {"fat12-cut.img", "fat16-cut.img", "fat32-cut.img"}) {
         SCOPED_TRACE(name);
         MemoryStorageDev device = LoadImage(name);
-        TreeHolder tree(Build(device));
-        ASSERT_NE(tree.root, nullptr);
-        EXPECT_TRUE(IndexTree(tree.root).byPath.count("README.TXT"));
+        TreePtr tree(Build(device));
+        ASSERT_NE(tree.get(), nullptr);
+        EXPECT_TRUE(IndexTree(tree.get()).byPath.count("README.TXT"));
     }
 }
 
@@ -201,9 +201,9 @@ protected:
         std::array<uint8_t, 512> sector{};
         ASSERT_TRUE(device->ReadSectors(sector.data(), 0, 1));
         geometry = MakeFATGeometry(CFATBootSector(sector), 0);
-        TreeHolder tree(Build(*device));
-        ASSERT_NE(tree.root, nullptr);
-        const TreeIndex index = IndexTree(tree.root);
+        TreePtr tree(Build(*device));
+        ASSERT_NE(tree.get(), nullptr);
+        const TreeIndex index = IndexTree(tree.get());
         documentsCluster = Cluster(index.byPath.at("Documents"));
         reportsCluster = Cluster(index.byPath.at("Documents/Reports"));
         reportCluster = Cluster(index.byPath.at("Documents/Reports/Annual report 2026.txt"));
@@ -240,9 +240,9 @@ protected:
 // cluster; the build finishes.
 TEST_F(FatPatchedVolume, LoopingFatChain) {
     SetFatEntry(reportCluster + 3, reportCluster);
-    TreeHolder tree(Build(*device));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents/Reports/Annual report 2026.txt"));
+    TreePtr tree(Build(*device));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Documents/Reports/Annual report 2026.txt"));
 }
 
 // A subdirectory entry pointing at its own parent, and one pointing at the
@@ -255,9 +255,9 @@ TEST_F(FatPatchedVolume, DirectoryPointingToItselfOrItsParent) {
     entry[21] = static_cast<uint8_t>(documentsCluster >> 24);
     entry[26] = static_cast<uint8_t>(documentsCluster);
     entry[27] = static_cast<uint8_t>(documentsCluster >> 8);
-    TreeHolder tree(Build(*device));
-    ASSERT_NE(tree.root, nullptr);
-    const TreeIndex index = IndexTree(tree.root);  // terminates: no cycle in the tree
+    TreePtr tree(Build(*device));
+    ASSERT_NE(tree.get(), nullptr);
+    const TreeIndex index = IndexTree(tree.get());  // terminates: no cycle in the tree
     EXPECT_TRUE(index.byPath.count("Documents/letter.doc"));
     EXPECT_LT(index.all.size(), 40u);
 }
@@ -265,9 +265,9 @@ TEST_F(FatPatchedVolume, DirectoryPointingToItselfOrItsParent) {
 TEST_F(FatPatchedVolume, DirectoryChainIntoItself) {
     // Documents' cluster chain points back to its first cluster.
     SetFatEntry(documentsCluster, documentsCluster);
-    TreeHolder tree(Build(*device));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Documents"));
+    TreePtr tree(Build(*device));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Documents"));
 }
 
 // A start cluster near the volume's end whose extent would reach past it:
@@ -285,9 +285,9 @@ TEST_F(FatPatchedVolume, ClusterPastVolumeEnd) {
     ASSERT_NE(report, nullptr);
     setCluster(letter, static_cast<uint32_t>(geometry.totalSectors / geometry.sectorsPerCluster));
     setCluster(report, 0x0FFFFF00);
-    TreeHolder tree(Build(*device));
-    ASSERT_NE(tree.root, nullptr);
-    const TreeIndex index = IndexTree(tree.root);
+    TreePtr tree(Build(*device));
+    ASSERT_NE(tree.get(), nullptr);
+    const TreeIndex index = IndexTree(tree.get());
     auto it = index.byPath.find("Documents/letter.doc");
     ASSERT_NE(it, index.byPath.end());
     EXPECT_EQ(it->second->GetProperties()->GetDataRunList(), nullptr);
@@ -315,13 +315,13 @@ TEST(FatBuildJob, RunsOnWorkerAndCancels) {
     MemoryStorageDev device = LoadImage("fat16.img");
     int pumps = 0;
     CountingCallback patient(1 << 30);
-    TreeHolder tree(BuildFATTreeOnWorker(&patient, {0, 0, DefaultFATOpenFlags()}, &device, [&] { ++pumps; }));
-    ASSERT_NE(tree.root, nullptr);
-    EXPECT_TRUE(IndexTree(tree.root).byPath.count("Photos/Summer photo.jpg"));
+    TreePtr tree(BuildFATTreeOnWorker(&patient, {0, 0, DefaultFATOpenFlags(DefaultScanSettings())}, &device, DefaultScanSettings(), [&] { ++pumps; }));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Photos/Summer photo.jpg"));
 
     for (int cancelAfter : {0, 3, 8}) {
         CountingCallback impatient(cancelAfter);
-        EXPECT_EQ(BuildFATTreeOnWorker(&impatient, {0, 0, DefaultFATOpenFlags()}, &device, {}), nullptr) << cancelAfter;
+        EXPECT_EQ(BuildFATTreeOnWorker(&impatient, {0, 0, DefaultFATOpenFlags(DefaultScanSettings())}, &device, DefaultScanSettings(), {}), nullptr) << cancelAfter;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "fs/tree/FileNode.h"
 #include "fs/tree/TreeOps.h"
+#include "fs/tree/TreePtr.h"
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
@@ -84,15 +85,5 @@ inline std::string MinuteText(uint64_t filetime) {
     return text;
 }
 
-/// Owns a built tree for the length of a test.
-struct TreeHolder {
-    CFileNode* root = nullptr;
-    explicit TreeHolder(CFileNode* r) : root(r) {}
-    ~TreeHolder() {
-        if (root) FreeTree(root);
-    }
-    TreeHolder(const TreeHolder&) = delete;
-    TreeHolder& operator=(const TreeHolder&) = delete;
-};
 
 }  // namespace korvix::test

@@ -109,14 +109,14 @@ protected:
         return a ? a->offset : 0;
     }
     uint8_t* At(int64_t sector, size_t offset) { return device->Sector(sector) + offset; }
-    TreePtr Rebuild() {
+    FileSystemTreePtr Rebuild() {
         auto t = BuildTree(*device);
         if (t) paths = PathsBelow(t.get());
         return t;
     }
 
     std::unique_ptr<MemoryStorageDev> device;
-    TreePtr tree;
+    FileSystemTreePtr tree;
     std::map<std::string, const CFileNode*> paths;
 };
 
@@ -222,7 +222,7 @@ TEST_F(NtfsRecords, HandBuiltEncryptedRecord) {
     const uint32_t newInUse = inUse + length;
     std::memcpy(At(sector, 0x18), &newInUse, 4);
 
-    TreePtr t = Rebuild();
+    FileSystemTreePtr t = Rebuild();
     ASSERT_NE(t, nullptr);
     const CFileNode* node = paths.at("small.txt");
     EXPECT_TRUE(node->GetProperties()->GetAttributes() & kAttrEncrypted);
@@ -259,7 +259,7 @@ TEST_F(NtfsRecords, DamagedRecordsInAWholeVolume) {
     const uint32_t q1Number = recordNumber(q1);
     std::memcpy(At(y2026, fn + 24), &q1Number, 4);
 
-    TreePtr t = Rebuild();
+    FileSystemTreePtr t = Rebuild();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(paths.count("Docs/notes.txt"), 0u);
     ASSERT_TRUE(paths.count("Docs/big.bin"));

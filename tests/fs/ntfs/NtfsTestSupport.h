@@ -16,6 +16,7 @@
 #include "fs/ntfs/NTFSTreeBuilder.h"
 #include "fs/ntfs/NodeRecordAccess.h"
 #include "fs/tree/TreeOps.h"
+#include "fs/tree/TreePtr.h"
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
@@ -31,13 +32,8 @@ inline std::unique_ptr<MemoryStorageDev> LoadImage(const std::string& name) {
     return std::make_unique<MemoryStorageDev>(ReadWholeFile(Fixture(name)));
 }
 
-struct TreeDeleter {
-    void operator()(CFileNode* node) const { FreeTree(node); }
-};
-using TreePtr = std::unique_ptr<CFileSystemNode, TreeDeleter>;
-
-inline TreePtr BuildTree(IStorageDev& device, IDIRBuildCallback* callback = nullptr) {
-    return TreePtr(BuildNTFSTree({0, 0}, device, callback));
+inline FileSystemTreePtr BuildTree(IStorageDev& device, IDIRBuildCallback* callback = nullptr) {
+    return FileSystemTreePtr(BuildNTFSTree({0, 0}, device, callback));
 }
 
 inline std::string NameOf(const CFileNode* node) {

@@ -187,7 +187,7 @@ TEST_F(NtfsVolume, DeletedFilesAndFolderKeepTheirPlaceAndBytes) {
 // Destroying the record of "Projects" leaves its contents without a way up.
 TEST(NtfsDamagedVolume, ContentsOfADestroyedFolderGoToLostFiles) {
     auto device = LoadImage("ntfs-orphans.img");
-    TreePtr tree = BuildTree(*device);
+    FileSystemTreePtr tree = BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     const auto paths = PathsBelow(tree.get());
     EXPECT_EQ(paths.count("Projects"), 0u);
@@ -205,7 +205,7 @@ TEST(NtfsDamagedVolume, ContentsOfADestroyedFolderGoToLostFiles) {
 
 TEST(NtfsDamagedVolume, RecordWithBrokenFixupIsLeftOut) {
     auto device = LoadImage("ntfs-fixup.img");
-    TreePtr tree = BuildTree(*device);
+    FileSystemTreePtr tree = BuildTree(*device);
     ASSERT_NE(tree, nullptr);
     const auto paths = PathsBelow(tree.get());
     EXPECT_EQ(paths.count("Docs/notes.txt"), 0u);
@@ -216,7 +216,7 @@ TEST(NtfsDamagedVolume, RecordWithBrokenFixupIsLeftOut) {
 TEST(NtfsDamagedVolume, MirrorServesWhenMftRecordZeroIsGone) {
     auto damaged = LoadImage("ntfs-mirror.img");
     auto intact = LoadImage("ntfs.img");
-    TreePtr a = BuildTree(*damaged), b = BuildTree(*intact);
+    FileSystemTreePtr a = BuildTree(*damaged), b = BuildTree(*intact);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     std::set<std::string> pa, pb;
@@ -228,7 +228,7 @@ TEST(NtfsDamagedVolume, MirrorServesWhenMftRecordZeroIsGone) {
 
 TEST(NtfsDamagedVolume, TruncatedImageGivesWhatItHolds) {
     auto device = LoadImage("ntfs-truncated.img");
-    TreePtr tree = BuildTree(*device);  // the $MFT lies past the cut: no tree, no crash
+    FileSystemTreePtr tree = BuildTree(*device);  // the $MFT lies past the cut: no tree, no crash
     if (tree) {
         for (const auto& [p, n] : PathsBelow(tree.get())) (void)ReadFileData(n, *device);
     }

@@ -91,7 +91,7 @@ TEST(QuickSearch, LostVolumesOpenWithTheirFiles) {
     const QuickSearchResult result = RunQuickSearch(disk, 255, 63, nullptr);
     ASSERT_EQ(result.lost.size(), 4u);
     for (const auto& record : result.lost) {
-        CFileSystemNode* tree = BuildLostPartitionTree(record, nullptr);
+        CFileSystemNode* tree = BuildLostPartitionTree(record, DefaultScanSettings(), nullptr);
         ASSERT_TRUE(tree) << record.startSector;
         std::vector<std::u16string> names;
         for (const CFileNode* n = tree->GetFirstChild(); n; n = n->GetNextSibling())
@@ -99,7 +99,7 @@ TEST(QuickSearch, LostVolumesOpenWithTheirFiles) {
         EXPECT_NE(std::find(names.begin(), names.end(), u"data.bin"), names.end()) << record.startSector;
         FreeTree(tree);
     }
-    EXPECT_EQ(LostPartitionFATOpenFlags(kFsFat16) & 0x0F, 0x03u);
-    EXPECT_EQ(LostPartitionFATOpenFlags(kFsFat32) & 0x0F, 0x0Cu);
-    EXPECT_EQ(LostPartitionFATOpenFlags(kFsNtfs), 0u);
+    EXPECT_EQ(LostPartitionFATOpenFlags(kFsFat16, DefaultScanSettings()) & 0x0F, 0x03u);
+    EXPECT_EQ(LostPartitionFATOpenFlags(kFsFat32, DefaultScanSettings()) & 0x0F, 0x0Cu);
+    EXPECT_EQ(LostPartitionFATOpenFlags(kFsNtfs, DefaultScanSettings()), 0u);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 #include <gtest/gtest.h>
 

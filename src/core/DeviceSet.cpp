@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/DeviceSet.h"
+#include "core/DeviceSet.h"
 
 #include "layout/DynamicDiskDatabase.h"
 #include "layout/FileSystemProbe.h"
 #include "layout/PartitionTableAnalyze.h"
 
-namespace korvix::cli {
+namespace korvix::core {
 
 DeviceSet::~DeviceSet() {
     // Volumes before the disks they read through.
@@ -33,4 +33,4 @@ bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, st
     return true;
 }
 
-}  // namespace korvix::cli
+}  // namespace korvix::core

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/DeviceArgument.h"
+#include "core/DeviceArgument.h"
 #include "layout/DynamicVolumeEntry.h"
 #include "layout/PartitionRecord.h"
 
-namespace korvix::cli {
+namespace korvix::core {
 
 struct ListedPartition {
     size_t deviceIndex;  ///< which of the given devices it lies on
@@ -35,4 +35,4 @@ struct DeviceSet {
 [[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error,
                                  bool analyze = true);
 
-}  // namespace korvix::cli
+}  // namespace korvix::core

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 
 namespace korvix {
 
@@ -15,12 +15,17 @@ const std::vector<int>& AllRawTypeIds() {
     return ids;
 }
 
-ScanSettings& GetScanSettings() {
-    static ScanSettings settings = [] {
-        ScanSettings defaults;
-        defaults.selectedRawTypes = AllRawTypeIds();
-        return defaults;
+const ScanSettings& DefaultScanSettings() {
+    static const ScanSettings defaults = [] {
+        ScanSettings settings;
+        settings.selectedRawTypes = AllRawTypeIds();
+        return settings;
     }();
+    return defaults;
+}
+
+ScanSettings& GetScanSettings() {
+    static ScanSettings settings = DefaultScanSettings();
     return settings;
 }
 

@@ -8,7 +8,7 @@
 
 #include "storage/DiskDev.h"
 
-namespace korvix::cli {
+namespace korvix::core {
 
 struct OpenedDevice {
     std::unique_ptr<CDiskDev> disk;  ///< open, with its sector count worked out
@@ -19,4 +19,4 @@ struct OpenedDevice {
 /// the device cannot be opened.
 [[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error);
 
-}  // namespace korvix::cli
+}  // namespace korvix::core

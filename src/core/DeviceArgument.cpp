@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/DeviceArgument.h"
+#include "core/DeviceArgument.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "platform/SysBlock.h"
 
-namespace korvix::cli {
+namespace korvix::core {
 
 OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error) {
     OpenedDevice opened;
@@ -39,4 +39,4 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error)
     return opened;
 }
 
-}  // namespace korvix::cli
+}  // namespace korvix::core

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The options that the parsers and searches read, one record per process,
-// created with the defaults on first use and never written to disk. It is
-// written only by the user interface while no search runs, so it takes no lock.
+// The options of the parsers and searches. The front end keeps one record per
+// process (created with the defaults on first use, never written to disk) and
+// hands each job a copy taken when the job starts, so that a settings dialog
+// may edit the record while a scan runs. Engine code never reads the record
+// itself: it takes a `const ScanSettings&`.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,12 @@ struct ScanSettings {
 /// settings tree (graphics, documents, archives, multimedia, email, databases).
 [[nodiscard]] const std::vector<int>& AllRawTypeIds();
 
-/// The process-wide record; the first call creates it with the defaults
-/// (every RAW type selected).
+/// The defaults (every RAW type selected), for jobs that no user configures
+/// (probing a volume's label) and for tests.
+[[nodiscard]] const ScanSettings& DefaultScanSettings();
+
+/// The front end's process-wide record; the first call creates it with the
+/// defaults (every RAW type selected). Jobs get a copy, never this record.
 [[nodiscard]] ScanSettings& GetScanSettings();
 
 }  // namespace korvix

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <array>
 
-#include "cli/VolumeTree.h"
+#include "core/VolumeTree.h"
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"
 
-namespace korvix::cli {
+namespace korvix::core {
 namespace {
 
 bool KnownFatBootSector(IStorageDev& disk, uint64_t sector) {
@@ -15,24 +15,21 @@ bool KnownFatBootSector(IStorageDev& disk, uint64_t sector) {
 
 }  // namespace
 
-TreeBuildStatus TryBuildFatTree(const VolumeRequest& request, CFileNode*& tree, std::string& error) {
-    tree = nullptr;
+TreeBuildStatus TryBuildFatTree(const VolumeRequest& request, FileSystemTreePtr& tree, std::string& error) {
+    tree.reset();
     if (!request.disk) return TreeBuildStatus::NotThisFileSystem;
     // The FAT32 backup boot sector lies 6 sectors in.
     if (!KnownFatBootSector(*request.disk, request.startSector) &&
         !(request.sectorCount > 6 && KnownFatBootSector(*request.disk, request.startSector + 6)))
         return TreeBuildStatus::NotThisFileSystem;
 
-    const FATPartitionDescriptor partition{0, request.startSector, DefaultFATOpenFlags()};
-    CFileSystemNode* root = BuildFATTreeOnWorker(request.callback, partition, request.disk, request.pump);
-    if (root) {
-        tree = root;
-        return TreeBuildStatus::Built;
-    }
-    if (request.callback && request.callback->CheckCancel() == -1) return TreeBuildStatus::Cancelled;
+    const FATPartitionDescriptor partition{0, request.startSector, DefaultFATOpenFlags(request.settings)};
+    tree.reset(BuildFATTreeOnWorker(request.callback, partition, request.disk, request.settings, request.pump));
+    if (tree) return TreeBuildStatus::Built;
+    if (request.callback && request.callback->CheckCancel() == kCallbackCancel) return TreeBuildStatus::Cancelled;
     error = "the FAT volume at sector " + std::to_string(request.startSector) +
             " cannot be read (no FAT copy starts where its boot sector says)";
     return TreeBuildStatus::Failed;
 }
 
-}  // namespace korvix::cli
+}  // namespace korvix::core

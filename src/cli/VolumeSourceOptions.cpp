@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/VolumeSourceOptions.h"
+
+#include "settings/ScanSettings.h"
+
+namespace korvix::cli {
+
+void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
+    sub->add_option("DEVICE", options.devices, "Block device, disk image, or disk:N (several for --dynamic)")
+        ->required();
+    auto* at = sub->add_option("--at", options.at, "Open the volume that starts at this sector of the first DEVICE");
+    auto* volume = sub->add_option("--volume", options.volume, "Open partition N of 'korvix partitions' (from 1)");
+    auto* dynamic = sub->add_option("--dynamic", options.dynamic, "Open dynamic volume N of 'korvix partitions'");
+    auto* lost = sub->add_option("--lost", options.lost, "Open lost partition N of 'korvix quick-scan' (from 1)");
+    at->excludes(volume)->excludes(dynamic);
+    volume->excludes(dynamic);
+    lost->excludes(at)->excludes(volume)->excludes(dynamic);
+}
+
+std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
+                                                   std::string& error) {
+    using Kind = core::VolumeSource::Kind;
+    // Numbers below 1 stay out of range rather than wrapping.
+    const auto number = [](int n) { return n < 1 ? uint64_t{0} : static_cast<uint64_t>(n); };
+    core::VolumeSource source;
+    if (options.lost)
+        source = {Kind::Lost, number(*options.lost)};
+    else if (options.volume)
+        source = {Kind::Volume, number(*options.volume)};
+    else if (options.dynamic)
+        source = {Kind::Dynamic, number(*options.dynamic)};
+    else
+        source = {Kind::At, options.at.value_or(0)};
+    return core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error);
+}
+
+}  // namespace korvix::cli

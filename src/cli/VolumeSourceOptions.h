@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SOURCE options shared by the subcommands that open one volume
+// (--at SECTOR, --volume N, --dynamic N, --lost N), and opening its tree
+// with the command line's progress display.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/BuildProgress.h"
+#include "core/VolumeSource.h"
+
+namespace korvix::cli {
+
+struct VolumeSourceOptions {
+    std::vector<std::string> devices;
+    std::optional<uint64_t> at;
+    std::optional<int> volume;
+    std::optional<int> dynamic;
+    std::optional<int> lost;  ///< lost partition N of the quick search (from 1)
+};
+
+/// Adds DEVICE..., --at, --volume, --dynamic and --lost to `sub`.
+void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
+
+/// Opens the devices and builds the chosen volume's tree with the current
+/// scan settings. Null with `error` set on failure ("cancelled" when the
+/// user stopped it).
+[[nodiscard]] std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options,
+                                                                 BuildProgress& progress, std::string& error);
+
+}  // namespace korvix::cli

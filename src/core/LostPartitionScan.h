@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The quick search for lost partitions as a front end runs it: the disk's
+// own geometry, progress through a tree-build callback, and opening a found
+// partition's tree.
+#pragma once
+
+#include "fs/tree/DirBuildCallback.h"
+#include "fs/tree/TreePtr.h"
+#include "platform/WorkerJob.h"
+#include "search/LostPartitions.h"
+#include "settings/ScanSettings.h"
+#include "storage/DiskDev.h"
+
+namespace korvix::core {
+
+/// Searches `disk` on a worker thread with the disk's geometry, showing its
+/// progress as one stage of `progress` while the caller runs `pump`; the
+/// search stops when `progress` answers kCallbackCancel.
+[[nodiscard]] QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress,
+                                                     const MessagePump& pump);
+
+/// The tree of a lost partition, built over its own window; null when it
+/// could not be built or holds no file.
+[[nodiscard]] FileSystemTreePtr BuildLostTree(const LostPartitionRecord& record, const ScanSettings& settings,
+                                              IDIRBuildCallback* progress, const MessagePump& pump);
+
+}  // namespace korvix::core

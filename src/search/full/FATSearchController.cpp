@@ -1,0 +1,477 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/full/FATSearchController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diag/Log.h"
+#include "fs/fat/FATBootSector.h"
+#include "fs/fat/FATDirEntry.h"
+#include "fs/tree/BuilderTexts.h"
+#include "fs/tree/TreeOps.h"
+
+namespace korvix {
+namespace {
+
+constexpr size_t kEntriesPerSector = kSectorSize / kDirEntrySize;
+constexpr uint64_t kFat32BackupOffset = 6;
+// Cluster sizes a directory start is tried with. One-sector clusters are
+// what mkfs.fat gives small FAT32 volumes; 64 is the largest FAT cluster.
+constexpr uint32_t kDirectoryClusterSizes[] = {1, 2, 4, 8, 16, 32, 64};
+
+struct TypeRange {
+    uint64_t minClusters, maxClusters;  // [min, max)
+    uint64_t nibbles;                   // per FAT entry
+};
+constexpr TypeRange kFat12Range{1, 4085, 3}, kFat16Range{4085, 65524, 4}, kFat32Range{65524, 268435444, 8};
+
+const TypeRange& RangeOf(int type) {
+    return type == kFsFat12 ? kFat12Range : type == kFsFat16 ? kFat16Range : kFat32Range;
+}
+
+uint64_t FatSectorsFor(uint64_t clusters, uint64_t nibbles) { return (nibbles * clusters + 1023) / 1024; }
+
+std::u16string_view ExtensionOf(std::u16string_view name) {
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
+}
+
+bool AllZero(ByteSpan bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+DirectorySectorClass ClassifyDirectorySector(ByteSpan sector, const ScanSettings& settings) {
+    DirectorySectorClass result;
+    if (sector.size() < kSectorSize) return result;
+    bool spoilt = false, dot = false, dotDot = false, havePrevious = false;
+    uint32_t previousCluster = 0;
+    for (size_t i = 0; i < kEntriesPerSector; ++i) {
+        const ByteSpan entry = sector.subspan(i * kDirEntrySize, kDirEntrySize);
+        if (!IsValidDirEntry(entry, true, settings)) {
+            // Only an end of directory after real entries leaves the sector whole.
+            if (!(AllZero(entry) && (result.entries > 0 || (dot && dotDot)))) spoilt = true;
+            break;
+        }
+        if (DirEntryAttributes(entry) == kAttrLongName) continue;
+        if (i == 0 && IsDotEntry(entry)) {
+            dot = true;
+            result.dotCluster = DirEntryFirstCluster(entry);
+            continue;
+        }
+        if (i == 1 && dot && IsDotDotEntry(entry)) {
+            dotDot = true;
+            result.dotDotCluster = DirEntryFirstCluster(entry);
+            continue;
+        }
+        if (entry[0] != kDeletedMark) {
+            const uint32_t cluster = DirEntryFirstCluster(entry);
+            // Two live entries cannot start in one cluster (empty files aside).
+            if (havePrevious && cluster == previousCluster && cluster != 0) spoilt = true;
+            previousCluster = cluster;
+            havePrevious = true;
+        }
+        ++result.entries;
+    }
+    if (dot && dotDot)
+        result.kind = 2;
+    else
+        result.kind = result.entries < 2 || spoilt ? 0 : 1;
+    return result;
+}
+
+GuessedFATLayout GuessFATLayout(uint64_t D, uint32_t k, uint64_t diskSectors) {
+    GuessedFATLayout layout;
+    if (k == 0 || D >= diskSectors) return layout;
+    for (int type : {kFsFat32, kFsFat16, kFsFat12}) {
+        const TypeRange& range = RangeOf(type);
+        uint64_t clusters = (diskSectors - D) / k;
+        if (clusters < range.minClusters || clusters >= range.maxClusters) continue;
+        const uint64_t spf = FatSectorsFor(clusters, range.nibbles);
+        if (D / 2 < spf) {
+            // Two FATs of this size do not fit before the data: the volume is smaller.
+            clusters = (D / 2) * 1024 / range.nibbles;
+            if (clusters < range.minClusters || clusters >= range.maxClusters) continue;
+        }
+        layout = {type, clusters, spf};
+        return layout;
+    }
+    return layout;
+}
+
+CFATSearchController::CFATSearchController(const ScanSettings& settings) : m_settings(settings) {}
+CFATSearchController::~CFATSearchController() = default;
+
+void CFATSearchController::BeginScan() {
+    m_diskSectors = m_device ? m_device->GetSectorCount() : 0;
+    m_block.assign(SectorBytes(m_blockSize), 0);
+    m_candidates.clear();
+    m_expectedFats.clear();
+    m_found.clear();
+    m_fatStarts.clear();
+    m_labels.clear();
+    m_typedFiles.clear();
+}
+
+std::unique_ptr<CFATSearchedPartitionInfo> CFATSearchController::MakeFATCandidateFromBoot(ByteSpan bytes, uint64_t P,
+                                                                                        bool backup) const {
+    const CFATBootSector boot(bytes);
+    if (!boot.IsKnown() || P >= m_diskSectors) return nullptr;
+    const int type = boot.GetType();
+    const uint64_t T = std::min<uint64_t>(boot.GetTotalSectors(), m_diskSectors - P);
+    const uint64_t k = boot.GetSectorsPerCluster();
+    const uint64_t spf = boot.GetSectorsPerFAT();
+    const uint64_t fats = static_cast<uint64_t>(boot.GetNumberOfFATs()) * spf;
+    const uint64_t rootSectors = uint64_t{boot.GetRootEntries()} * kDirEntrySize / kSectorSize;
+    if (k == 0) return nullptr;
+    uint64_t D = P + boot.GetReservedSectors() + fats;
+    uint32_t flag = 0;
+    uint64_t root = 0;
+    if (type == kFsFat32) {
+        flag = backup ? BackupBootSector : kFATBootFat32;
+        root = boot.GetRootCluster();
+    } else {
+        if (backup) return nullptr;  // only FAT32 keeps a backup boot sector
+        D += rootSectors;
+        flag = type == kFsFat12 ? kFATBootFat12 : kFATBootFat16;
+        root = rootSectors;
+    }
+    const TypeRange& range = RangeOf(type);
+    if (D >= P + T) return nullptr;
+    const uint64_t clusters = (P + T - D) / k;
+    if (clusters < range.minClusters || clusters >= range.maxClusters) return nullptr;
+    if (spf < FatSectorsFor(clusters, range.nibbles)) return nullptr;
+    if (type == kFsFat32 && clusters < root) return nullptr;
+
+    auto c = std::make_unique<CFATSearchedPartitionInfo>();
+    c->fileSystemType = type;
+    c->dataStart = D;
+    c->startSector = P;
+    c->sectorsPerCluster = static_cast<uint8_t>(k);
+    c->sectorCount = T;
+    c->sectorsPerFAT = static_cast<uint32_t>(spf);
+    c->clusterCount = static_cast<uint32_t>(clusters);
+    c->reservedSectors = boot.GetReservedSectors();
+    c->root = static_cast<uint32_t>(root);
+    c->openFlags = flag;
+    return c;
+}
+
+std::unique_ptr<CFATSearchedPartitionInfo> CFATSearchController::MakeFATCandidateFromDirectory(uint64_t s, uint32_t c,
+                                                                                             uint32_t k) const {
+    if (c < 2 || k == 0 || uint64_t{k} * (c - 2) > s) return nullptr;
+    const uint64_t D = s - uint64_t{k} * (c - 2);
+    const GuessedFATLayout layout = GuessFATLayout(D, k, m_diskSectors);
+    if (layout.type == kFsUnknown || D < 2 * layout.sectorsPerFAT + 1) return nullptr;
+    uint64_t start = D - 2 * layout.sectorsPerFAT - 1;
+    uint64_t rootSectors = 0;
+    uint32_t root = 2;
+    if (layout.type != kFsFat32) {
+        rootSectors = std::min<uint64_t>(32, start);
+        start -= rootSectors;
+        root = static_cast<uint32_t>(rootSectors);
+    }
+    auto candidate = std::make_unique<CFATSearchedPartitionInfo>();
+    candidate->fileSystemType = layout.type;
+    candidate->dataStart = D;
+    candidate->startSector = start;
+    candidate->sectorsPerCluster = static_cast<uint8_t>(k);
+    candidate->sectorCount = k * layout.clusters + rootSectors + 1 + 2 * layout.sectorsPerFAT;
+    candidate->sectorsPerFAT = static_cast<uint32_t>(layout.sectorsPerFAT);
+    candidate->clusterCount = static_cast<uint32_t>(layout.clusters);
+    candidate->reservedSectors = 1;
+    candidate->root = root;
+    candidate->openFlags = kFATPlacedByDirectories;
+    return candidate;
+}
+
+CFATSearchedPartitionInfo* CFATSearchController::Insert(std::unique_ptr<CFATSearchedPartitionInfo> candidate) {
+    if (!candidate || m_candidates.size() >= kMaxCollected) return nullptr;
+    CFATSearchedPartitionInfo* c = candidate.get();
+    m_candidates.emplace(CandidateKey{c->dataStart, c->sectorsPerCluster}, std::move(candidate));
+    if (c->HasBootEvidence() && m_expectedFats.size() < kMaxCollected) {
+        m_expectedFats.emplace(c->startSector + c->reservedSectors, c);
+        m_expectedFats.emplace(c->startSector + c->reservedSectors + c->sectorsPerFAT, c);
+    }
+    return c;
+}
+
+int CFATSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
+    if (!m_device || m_block.empty() || sectorCount == 0) return 0;
+    sectorCount = std::min(sectorCount, m_blockSize);
+    if (!m_device->ReadSectors(m_block.data(), firstSector, sectorCount))
+        LogA(3, "FAT scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(firstSector),
+             static_cast<unsigned long long>(firstSector + sectorCount - 1));
+    for (uint64_t i = 0; i < sectorCount; ++i) {
+        const ByteSpan sector(m_block.data() + i * kSectorSize, kSectorSize);
+        if (sector[0] == 0) continue;
+        Examine(sector, firstSector + i, statistics);
+    }
+    return 0;
+}
+
+void CFATSearchController::Examine(ByteSpan sector, uint64_t s, ScanStatistics& statistics) {
+    // Cheapest test first: the boot signature, then the media bytes, then the entries.
+    if (sector[510] == 0x55 && sector[511] == 0xAA && HandleBoot(sector, s)) {
+        ++statistics[kStatFatBootRecords];
+        return;
+    }
+    if (IsFATTableStart(sector)) {
+        HandleFatStart(s);
+        return;
+    }
+    const DirectorySectorClass kind = ClassifyDirectorySector(sector, m_settings);
+    if (kind.kind == 0) return;
+    if (kind.kind == 1) {
+        ++statistics[kStatFatFolderParts];
+        if (m_found.size() < kMaxCollected) m_found.emplace(s, FoundDirectoryRecord{s, kNoCluster, kNoCluster});
+    } else {
+        if (HandleDirectoryStart(s, kind.dotCluster)) ++statistics[kStatFatFolders];
+        // Also a start that only made new candidates: their trees need it.
+        if (m_found.size() < kMaxCollected) m_found[s] = FoundDirectoryRecord{s, kind.dotCluster, kind.dotDotCluster};
+    }
+    statistics[kStatTotalFilesFound] += static_cast<uint64_t>(kind.entries);
+    WalkEntries(sector, s);
+}
+
+bool CFATSearchController::HandleBoot(ByteSpan sector, uint64_t s) {
+    if (!m_settings.bootSectorSearch) return false;
+    bool made = false;
+    if (auto primary = MakeFATCandidateFromBoot(sector, s, false)) {
+        made = true;
+        auto [it, end] = m_candidates.equal_range({primary->dataStart, primary->sectorsPerCluster});
+        bool merged = false;
+        for (; it != end; ++it) {
+            if (it->second->startSector != s) continue;
+            it->second->openFlags |= primary->openFlags;
+            merged = true;
+        }
+        if (!merged) (void)Insert(std::move(primary));
+    }
+    if (s >= kFat32BackupOffset) {
+        if (auto backup = MakeFATCandidateFromBoot(sector, s - kFat32BackupOffset, true)) {
+            made = true;
+            auto [it, end] = m_candidates.equal_range({backup->dataStart, backup->sectorsPerCluster});
+            if (it == end) {
+                (void)Insert(std::move(backup));
+            } else {
+                for (; it != end; ++it) it->second->openFlags |= BackupBootSector;
+            }
+        }
+    }
+    return made;
+}
+
+void CFATSearchController::HandleFatStart(uint64_t s) {
+    if (m_fatStarts.size() < kMaxCollected) m_fatStarts.insert(s);
+    auto [it, end] = m_expectedFats.equal_range(s);
+    while (it != end) {
+        CFATSearchedPartitionInfo& c = *it->second;
+        const uint64_t first = c.startSector + c.reservedSectors;
+        if (s == first) c.openFlags |= FirstFATFound | (m_settings.UseFirstFATSetting ? uint32_t{UseFirstFAT} : 0u);
+        if (s == first + c.sectorsPerFAT) c.openFlags |= SecondFATFound | (m_settings.UseSecondFATSetting ? uint32_t{UseSecondFAT} : 0u);
+        it = m_expectedFats.erase(it);
+    }
+}
+
+bool CFATSearchController::HandleDirectoryStart(uint64_t s, uint32_t cluster) {
+    if (cluster < 2) return false;
+    for (uint32_t k : kDirectoryClusterSizes) {
+        if (uint64_t{k} * (cluster - 2) > s) continue;
+        const uint64_t D = s - uint64_t{k} * (cluster - 2);
+        auto [it, end] = m_candidates.equal_range({D, k});
+        if (it == end) continue;
+        for (; it != end; ++it) {
+            it->second->openFlags |= kFATPlacedByDirectories;
+            ++it->second->FoldersMatch;
+        }
+        return true;
+    }
+    for (uint32_t k : kDirectoryClusterSizes) (void)Insert(MakeFATCandidateFromDirectory(s, cluster, k));
+    return false;
+}
+
+void CFATSearchController::WalkEntries(ByteSpan sector, uint64_t s) {
+    for (size_t i = 0; i < kEntriesPerSector; ++i) {
+        const ByteSpan entry = sector.subspan(i * kDirEntrySize, kDirEntrySize);
+        if (!IsValidDirEntry(entry, false, m_settings)) return;
+        const uint8_t attributes = DirEntryAttributes(entry);
+        if (attributes == kAttrLongName || (attributes & kAttrDirectory)) continue;
+        if (attributes & kAttrVolumeLabel) {
+            if (entry[0] == kDeletedMark || m_labels.size() >= kMaxCollected) continue;
+            std::u16string label = FormatShortName(entry, false);
+            while (!label.empty() && label.back() == u' ') label.pop_back();
+            if (!label.empty()) m_labels[s] = label;
+            continue;
+        }
+        if (!m_rawServices || m_typedFiles.size() >= kMaxCollected) continue;
+        const std::u16string name = FormatShortName(entry, true);
+        const std::u16string_view extension = ExtensionOf(name);
+        if (extension.empty()) continue;
+        const int type = m_rawServices->RawTypeOfExtension(extension);
+        const uint32_t cluster = DirEntryFirstCluster(entry);
+        if (type != IRawTreeBuilder::kNoRawType && cluster >= 2) m_typedFiles.push_back({type, cluster - 2, s});
+    }
+}
+
+void CFATSearchController::PlaceByFats(CFATSearchedPartitionInfo& c) const {
+    // Without a boot sector the volume's size is a guess from the disk's end;
+    // its allocation tables, when they survived, tell where it begins and
+    // how many clusters it can have. The copies lie right before the data
+    // (FAT32) or before the root directory (FAT12/16).
+    constexpr uint64_t kMaxRootSectors = 128;
+    constexpr int kTries = 64;
+    const uint64_t D = c.dataStart;
+    const TypeRange& range = RangeOf(c.fileSystemType);
+    int tries = 0;
+    for (auto it = m_fatStarts.lower_bound(D); it != m_fatStarts.begin() && tries < kTries; ++tries) {
+        const uint64_t second = *--it;
+        for (uint64_t root = 0; root <= (c.fileSystemType == kFsFat32 ? 0 : kMaxRootSectors); ++root) {
+            if (D - second <= root) break;
+            const uint64_t spf = D - second - root;
+            if (spf > second || spf < FatSectorsFor(range.minClusters, range.nibbles)) continue;
+            const uint64_t first = second - spf;
+            const bool firstFound = m_fatStarts.count(first) != 0;
+            // A lone table start must be the second copy: the first was overwritten.
+            if (!firstFound && root != 0) continue;
+            const uint64_t reserved = std::min<uint64_t>(first, c.fileSystemType == kFsFat32 ? 32 : 1);
+            // mkfs rounds the table up to whole sectors: count only the
+            // clusters that the table's last sector must have had, so that
+            // the volume is never taken larger than it was.
+            const uint64_t entriesPerSector = kSectorSize * 2 / range.nibbles;
+            const uint64_t fatClusters = (spf - 1) * entriesPerSector + 1 > 2 ? (spf - 1) * entriesPerSector + 1 - 2 : 1;
+            const uint64_t diskClusters = m_diskSectors > D ? (m_diskSectors - D) / c.sectorsPerCluster : 0;
+            const uint64_t clusters = std::min(fatClusters, diskClusters);
+            if (clusters < range.minClusters) continue;
+            c.startSector = first - reserved;
+            c.reservedSectors = static_cast<uint16_t>(reserved);
+            c.sectorsPerFAT = static_cast<uint32_t>(spf);
+            c.clusterCount = static_cast<uint32_t>(std::min<uint64_t>(clusters, range.maxClusters - 1));
+            c.sectorCount = D - c.startSector + uint64_t{c.clusterCount} * c.sectorsPerCluster;
+            // Partitioning tools start and end volumes on 1 MiB boundaries;
+            // when the start is on one and the table's rounding leaves the
+            // end uncertain by more than the way to the boundary below, the
+            // boundary is the end.
+            constexpr uint64_t kAlignment = 2048;
+            const uint64_t end = c.startSector + c.sectorCount;
+            const uint64_t slack = 2 * entriesPerSector * c.sectorsPerCluster;
+            if (c.startSector % kAlignment == 0 && end % kAlignment != 0 && end % kAlignment <= slack &&
+                end - end % kAlignment > D) {
+                c.sectorCount -= end % kAlignment;
+                c.clusterCount = static_cast<uint32_t>((c.startSector + c.sectorCount - D) / c.sectorsPerCluster);
+            }
+            if (c.fileSystemType != kFsFat32) c.root = static_cast<uint32_t>(root);
+            c.openFlags |= SecondFATFound | (m_settings.UseSecondFATSetting ? uint32_t{UseSecondFAT} : 0u);
+            if (firstFound) c.openFlags |= FirstFATFound | (m_settings.UseFirstFATSetting ? uint32_t{UseFirstFAT} : 0u);
+            return;
+        }
+    }
+}
+
+void CFATSearchController::EndScan() {
+    for (auto& [key, c] : m_candidates)
+        if (!c->HasBootEvidence() && c->FoldersMatch > 0) PlaceByFats(*c);
+    for (const auto& [sector, text] : m_labels) {
+        for (auto& [key, c] : m_candidates) {
+            if (!c->label.empty()) continue;
+            const uint64_t rootStart = c->startSector + c->reservedSectors + 2ull * c->sectorsPerFAT;
+            const bool holds = c->fileSystemType == kFsFat32
+                                   ? sector >= rootStart && sector < rootStart + c->sectorsPerCluster
+                                   : sector == rootStart;
+            if (holds) c->label = text.substr(0, CFATSearchedPartitionInfo::kMaxLabel);
+        }
+    }
+    m_labels.clear();
+    m_expectedFats.clear();
+    m_fatStarts.clear();
+    std::vector<uint8_t>().swap(m_block);
+}
+
+uint64_t CFATSearchController::CountFilesMatch(const CFATSearchedPartitionInfo& c) const {
+    if (!m_rawFiles || m_rawFiles->empty()) return 0;
+    uint64_t matches = 0;
+    const uint64_t end = c.EndSector();
+    for (const TypedFile& file : m_typedFiles) {
+        if (file.sector < c.startSector || file.sector >= end) continue;
+        const uint64_t dataSector = c.dataStart + uint64_t{file.clusterIndex} * c.sectorsPerCluster;
+        if (dataSector >= end) continue;
+        auto found = m_rawFiles->find(dataSector);
+        if (found != m_rawFiles->end() && (*found)->fileType == file.type) ++matches;
+    }
+    return matches;
+}
+
+void CFATSearchController::CollectPartitions(SearchedPartitionList& partitions) {
+    for (auto& [key, c] : m_candidates) {
+        const bool fatFound = (c->openFlags & (FirstFATFound | SecondFATFound)) != 0;
+        if (c->FoldersMatch == 0 && (!c->HasBootEvidence() || !fatFound)) continue;
+        const bool bothFats = (c->openFlags & FirstFATFound) && (c->openFlags & SecondFATFound);
+        const uint64_t fatPart = bothFats ? 50 : fatFound ? 46 : 15;
+        uint64_t bootPart = 15;
+        if (c->fileSystemType == kFsFat32) {
+            const bool primary = c->openFlags & kFATBootFat32, backup = c->openFlags & BackupBootSector;
+            bootPart = primary && backup ? 50 : primary || backup ? 46 : 15;
+        } else if (c->openFlags & (kFATBootFat12 | kFATBootFat16)) {
+            bootPart = 50;
+        }
+        c->evidencePoints = fatPart + bootPart;
+        c->FilesMatch = CountFilesMatch(*c);
+        partitions.push_back(std::move(c));
+    }
+    m_candidates.clear();
+    m_typedFiles.clear();
+}
+
+CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,
+                                               IDIRBuildCallback* callback) {
+    const auto* c = dynamic_cast<const CFATSearchedPartitionInfo*>(&partition);
+    if (!c || !device || !IsSupported(c->fileSystemType) || c->sectorsPerCluster == 0) return nullptr;
+    if (callback) callback->BeginStage(DefaultBuilderText(kTextReadingFatParameters).c_str(), 100);
+    const uint64_t fatStart = c->startSector + c->reservedSectors;
+    auto table = CreateTwoFATTable(device, fatStart, c->fileSystemType, c->sectorsPerFAT,
+                                   (c->openFlags & UseFirstFAT) != 0, (c->openFlags & UseSecondFAT) != 0);
+    if (callback) callback->StepBy(55);
+
+    FATGeometry g;
+    g.type = c->fileSystemType;
+    g.partitionStart = c->startSector;
+    g.sectorsPerCluster = c->sectorsPerCluster;
+    g.fatStart = fatStart;
+    g.sectorsPerFAT = c->sectorsPerFAT;
+    g.dataStart = c->dataStart;
+    g.totalSectors = c->sectorCount;
+    g.rootKnown = c->HasBootEvidence();
+    if (g.type == kFsFat32) {
+        g.rootCluster = c->root;
+        g.rootKnown = g.rootKnown && c->root >= 2;
+        g.rootStart = g.rootKnown ? c->dataStart + uint64_t{c->root - 2} * c->sectorsPerCluster : 0;
+    } else {
+        g.rootStart = fatStart + 2ull * c->sectorsPerFAT;
+        g.rootSectors = c->root;
+    }
+    CFATDirectoryBuilder builder(callback, device, m_settings);
+    builder.SetGeometry(g, table.get());
+    CFileSystemNode* root = builder.BuildFATTreeFromScan(m_found, index);
+    const bool cancelled = callback && callback->CheckCancel() == kCallbackCancel;
+    if (root && !cancelled && m_rawServices && m_rawFiles) {
+        // The files found by signature in clusters no file of the tree holds.
+        const std::vector<bool>& usedBits = builder.GetUsedClusters();
+        std::vector<uint8_t> bitmap((usedBits.size() + 7) / 8, 0);
+        for (size_t i = 0; i < usedBits.size(); ++i)
+            if (usedBits[i]) bitmap[i / 8] = static_cast<uint8_t>(bitmap[i / 8] | (1u << (i % 8)));
+        const CClusterUseBitMap used(bitmap, c->dataStart, c->sectorsPerCluster, usedBits.size());
+        if (CFileSystemNode* raw = m_rawServices->BuildRawTree(device, *m_rawFiles, &used, callback)) root->AppendChild(raw);
+    }
+    if (root && (cancelled || (callback && callback->CheckCancel() == kCallbackCancel))) {
+        FreeTree(root);
+        return nullptr;
+    }
+    if (!root) return nullptr;
+    PruneFATTree(root);
+    if (!c->label.empty()) root->SetVolumeLabel(c->label);
+    root->RecountSelection();
+    return root;
+}
+
+}  // namespace korvix

@@ -1,0 +1,532 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/full/NTFSSearchController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diag/Log.h"
+#include "fs/ntfs/FileRecord.h"
+#include "fs/ntfs/IndexRecord.h"
+#include "fs/ntfs/MFTInfo.h"
+#include "fs/ntfs/NTFSBootSector.h"
+#include "fs/ntfs/NTFSLayout.h"
+#include "fs/ntfs/SystemFiles.h"
+#include "fs/ntfs/VolumeLabel.h"
+
+namespace korvix {
+namespace {
+
+constexpr size_t kWindowSectors = 16;       // the largest structure examined at one sector
+constexpr size_t kCarrySectors = kWindowSectors - 1;
+constexpr size_t kRecordSectors = 2;        // 1024-byte file records
+constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
+constexpr size_t kRestartPageSectors = 8;
+constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector lies in a volume's first 8 sectors
+constexpr size_t kMaxRecordRuns = 4'000'000;
+constexpr size_t kMaxCandidates = 1000;
+constexpr size_t kFilterAbove = 49;
+constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kBitmapRecordNumber = 6;
+
+constexpr uint32_t Tag(const char (&s)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
+}
+constexpr uint32_t kFileTag = Tag("FILE"), kIndexTag = Tag("INDX"), kRestartTag = Tag("RSTR");
+
+bool HasNtfsOemAt3(const uint8_t* sector) { return std::memcmp(sector + 3, "NTFS    ", 8) == 0; }
+
+// The first LCN of the unnamed $DATA, or -1 when it is resident or unmapped.
+int64_t FirstDataLcn(ByteSpan fixed) {
+    std::vector<NTFSRun> runs;
+    AppendUnnamedDataRuns(fixed, runs);
+    return runs.empty() ? -1 : VcnToLcn(runs, 0);
+}
+
+// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 128.
+uint32_t EstimateIndexClusterSize(const NTFSAttribute& allocation, uint64_t clusters) {
+    if (clusters == 0 || allocation.initializedSize == 0) return 0;
+    const uint64_t bytesPerCluster = (allocation.initializedSize + clusters - 1) / clusters;
+    const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
+    for (uint32_t s = 1; s <= 128; s *= 2)
+        if (sectors <= s) return s;
+    return 0;
+}
+
+uint64_t EvidencePoints(uint32_t flags) {
+    uint64_t points = 0;
+    for (uint32_t bit : {kNtfsPrimaryBoot, kNtfsBackupBoot, kNtfsMftPlaced, kNtfsMirrorPlaced, kNtfsFirstRestart,
+                         kNtfsSecondRestart})
+        if (flags & bit) points += 10;
+    if (flags & kNtfsMftAndMirror) points += 30;
+    return points;
+}
+
+std::u16string_view ExtensionOf(std::u16string_view name) {
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
+}
+
+}  // namespace
+
+CNTFSSearchController::CNTFSSearchController(const ScanSettings& settings) : m_settings(settings) {}
+CNTFSSearchController::~CNTFSSearchController() = default;
+
+void CNTFSSearchController::SetBlockSize(int sectors) { m_blockSize = sectors > 0 ? static_cast<uint64_t>(sectors) : 1; }
+
+void CNTFSSearchController::BeginScan() {
+    m_diskSectors = m_device ? m_device->GetSectorCount() : 0;
+    m_buffer.assign(SectorBytes(m_blockSize + kCarrySectors), 0);
+    m_carrySectors = 0;
+    m_carryFirst = 0;
+    m_candidates.clear();
+    m_directories.clear();
+    m_indexBlocks.clear();
+    m_mftRecords.clear();
+    m_bitmapClusters.clear();
+    m_restartPages.clear();
+    m_logFiles.clear();
+    m_lastMft = SIZE_MAX;
+    m_pendingMirrors.clear();
+    m_recordRuns.clear();
+    m_typedFiles.clear();
+}
+
+std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandidate(uint64_t sector, uint64_t lcn,
+                                                                                     uint32_t k, uint32_t flags) const {
+    if (k == 0 || lcn > sector / k) return nullptr;
+    const uint64_t offset = lcn * k;
+    if (offset < kMinStructureOffset) return nullptr;
+    auto candidate = std::make_unique<CSearchedNTFSPartitionInfo>();
+    candidate->workingStart = sector - offset;
+    candidate->sectorsPerCluster = static_cast<uint8_t>(k);
+    candidate->clusterCount = m_diskSectors > candidate->workingStart ? (m_diskSectors - candidate->workingStart) / k : 0;
+    candidate->sectorCount = candidate->clusterCount * k;
+    candidate->evidence = flags;
+    return candidate;
+}
+
+CSearchedNTFSPartitionInfo* CNTFSSearchController::Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate,
+                                                         bool folder) {
+    if (!candidate) return nullptr;
+    const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
+    auto [it, end] = m_candidates.equal_range(key);
+    if (it == end) {
+        if (m_candidates.size() >= kMaxCollected) return nullptr;
+        return m_candidates.emplace(key, std::move(candidate))->second.get();
+    }
+    CSearchedNTFSPartitionInfo* first = it->second.get();
+    for (; it != end; ++it) {
+        it->second->evidence |= candidate->evidence;
+        if (folder) ++it->second->FoldersMatch;
+    }
+    return first;
+}
+
+int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
+    if (!m_device || sectorCount == 0 || m_buffer.empty()) return 0;
+    sectorCount = std::min(sectorCount, m_blockSize);
+    // A block that does not follow the carried sectors ends their joining.
+    if (m_carrySectors && m_carryFirst + m_carrySectors != firstSector) FinishCarry();
+    uint8_t* block = m_buffer.data() + m_carrySectors * kSectorSize;
+    if (!m_device->ReadSectors(block, firstSector, sectorCount)) {
+        // The pass hands over what it could read; this read is the cache's own.
+        LogA(3, "NTFS scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(firstSector),
+             static_cast<unsigned long long>(firstSector + sectorCount - 1));
+    }
+    const uint64_t records = statistics[kStatNtfsFileRecords];
+    const uint64_t total = m_carrySectors + sectorCount;
+    const uint64_t base = firstSector - m_carrySectors;
+    // Every sector whose 16-sector window lies in the buffer is examined now;
+    // the rest wait for the next block.
+    const uint64_t ready = total > kCarrySectors ? total - kCarrySectors : 0;
+    for (uint64_t p = 0; p < ready; ++p)
+        Examine(m_buffer.data() + p * kSectorSize, kWindowSectors, base + p, statistics);
+    const uint64_t keep = total - ready;
+    std::memmove(m_buffer.data(), m_buffer.data() + ready * kSectorSize, keep * kSectorSize);
+    m_carrySectors = keep;
+    m_carryFirst = base + ready;
+    statistics[13] = statistics[kStatNtfsFileRecords] - records;
+    return 0;
+}
+
+void CNTFSSearchController::FinishCarry() {
+    ScanStatistics ignored;
+    for (uint64_t p = 0; p < m_carrySectors; ++p)
+        Examine(m_buffer.data() + p * kSectorSize, m_carrySectors - p, m_carryFirst + p, ignored);
+    m_carrySectors = 0;
+}
+
+void CNTFSSearchController::Examine(const uint8_t* window, size_t windowSectors, uint64_t s,
+                                    ScanStatistics& statistics) {
+    // Cheapest first: one 32-bit signature compare covers most sectors.
+    const uint32_t tag = LoadU32LE(ByteSpan(window, 4), 0);
+    if (tag == kFileTag) {
+        ExamineFileRecord(window, windowSectors, s, statistics);
+    } else if (tag == kIndexTag) {
+        ExamineIndexBlock(window, windowSectors, s);
+    } else if (tag == kRestartTag) {
+        ExamineRestartPage(window, windowSectors, s);
+    } else if (HasNtfsOemAt3(window) && m_settings.bootSectorSearch) {
+        ExamineBoot(ByteSpan(window, kSectorSize), s, statistics);
+    }
+}
+
+void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatistics& statistics) {
+    if (!IsNTFSBootSector(sector)) return;
+    const CNTFSBootSector boot(sector);
+    const uint32_t k = boot.SectorsPerCluster();
+    if (k == 0) return;
+    ++statistics[kStatNtfsBootRecords];
+    ++statistics[12];
+    const uint64_t remaining = m_diskSectors > s ? m_diskSectors - s : 0;
+    const uint64_t T = std::max<uint64_t>(std::min(boot.TotalSectors(), remaining), 8);
+    const auto adoptBoot = [&](CSearchedNTFSPartitionInfo& c, uint64_t sectors) {
+        c.sectorCount = sectors / k * k;
+        c.clusterCount = sectors / k;
+        c.serialNumber = boot.SerialNumber();
+    };
+
+    // As the backup boot sector, in the last sector of a volume of the
+    // boot sector's own length (which lies before it, so no clamping).
+    const uint64_t backupT = boot.TotalSectors();
+    if (backupT >= 8 && s >= backupT) {
+        const uint64_t start = s - backupT;
+        auto [it, end] = m_candidates.equal_range({start, k});
+        bool confirmed = false;
+        for (auto i = it; i != end; ++i)
+            if ((i->second->sectorCount == backupT && i->second->serialNumber == boot.SerialNumber()) ||
+                (i->second->evidence & kNtfsPrimaryBoot))
+                confirmed = true;
+        if (confirmed) {
+            for (auto i = it; i != end; ++i) i->second->evidence |= kNtfsBackupBoot;
+            // The primary boot sector, read as a backup, made a candidate one volume earlier.
+            if (start >= backupT) {
+                auto [e, eEnd] = m_candidates.equal_range({start - backupT, k});
+                while (e != eEnd) {
+                    e->second->evidence &= ~static_cast<uint32_t>(kNtfsBackupBoot);
+                    e = e->second->evidence == 0 ? m_candidates.erase(e) : std::next(e);
+                }
+            }
+            // A confirmed backup is not the primary of a volume of its own.
+            return;
+        }
+        if (it != end) {
+            // Placed before by its structures; the backup knows its length.
+            for (auto i = it; i != end; ++i) {
+                i->second->evidence |= kNtfsBackupBoot;
+                adoptBoot(*i->second, backupT);
+            }
+            return;
+        } else if (m_candidates.size() < kMaxCollected) {
+            auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
+            backup->workingStart = start;
+            backup->sectorsPerCluster = static_cast<uint8_t>(k);
+            adoptBoot(*backup, backupT);
+            backup->evidence = kNtfsBackupBoot;
+            m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
+        }
+    }
+    // As the primary boot sector at the start of its volume.
+    auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
+    primary->workingStart = s;
+    primary->sectorsPerCluster = static_cast<uint8_t>(k);
+    adoptBoot(*primary, T);
+    primary->evidence = kNtfsPrimaryBoot;
+    auto [it, end] = m_candidates.equal_range({s, k});
+    for (auto i = it; i != end; ++i)
+        // Evidence found before the boot sector guessed the size; the boot sector knows it.
+        if (!(i->second->evidence & kNtfsPrimaryBoot)) adoptBoot(*i->second, T);
+    (void)Merge(std::move(primary), false);
+}
+
+void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s,
+                                              ScanStatistics& statistics) {
+    if (windowSectors < kRecordSectors) return;
+    const ByteSpan onDisk(window, kFileRecordSize);
+    if (!IsFileRecordHeader(onDisk)) return;
+    std::span<uint8_t> record(m_scratch.data(), kFileRecordSize);
+    std::memcpy(record.data(), window, kFileRecordSize);
+    if (!IsValidFileRecord(record)) return;
+    const FileRecordHeader header = ReadFileRecordHeader(record);
+    ApplyFixups(record, header.updateSequence);
+    ++statistics[kStatNtfsFileRecords];
+    ++statistics[kStatTotalFilesFound];
+    ++statistics[15];
+    if (header.IsExtension()) return;
+
+    const ByteSpan fixed(record.data(), record.size());
+    const int system = SystemFileNumber(fixed);
+    // A metadata name counts only in its own record (when the header tells).
+    if (system >= 0 && (!header.recordNumber || *header.recordNumber == static_cast<uint32_t>(system))) {
+        switch (static_cast<uint64_t>(system)) {
+            case kMftRecordNumber: OnMftRecord(fixed, s); break;
+            case kMirrorRecordNumber: OnMirrorRecord(fixed, s); break;
+            case kLogFileRecordNumber: OnLogFile(fixed, s); break;
+            case kBitmapRecordNumber:
+                if (m_settings.readBitmap && m_bitmapClusters.size() < kMaxCollected) {
+                    if (auto data = FindAttribute(fixed, kAttrTypeData, 0)) {
+                        const uint64_t bytes = data->nonResident ? data->realSize : data->valueLength;
+                        m_bitmapClusters[s] = bytes > UINT64_MAX / 8 ? UINT64_MAX : bytes * 8;
+                    }
+                }
+                break;
+            default: break;
+        }
+    }
+    if (header.IsDirectory() && header.recordNumber) OnDirectory(fixed, s, static_cast<int64_t>(*header.recordNumber));
+    AddRecordSector(s, kRecordSectors);
+
+    if (!m_rawServices || m_typedFiles.size() >= kMaxCollected) return;
+    const auto nameAttribute = FindAttribute(fixed, kAttrTypeFileName, 0);
+    const auto name = nameAttribute ? ParseFileName(*nameAttribute) : std::nullopt;
+    if (!name) return;
+    const std::u16string_view extension = ExtensionOf(name->name);
+    if (extension.empty()) return;
+    const int type = m_rawServices->RawTypeOfExtension(extension);
+    const int64_t lcn = type == IRawTreeBuilder::kNoRawType ? -1 : FirstDataLcn(fixed);
+    if (lcn >= 0) m_typedFiles.push_back({type, s, static_cast<uint64_t>(lcn)});
+}
+
+void CNTFSSearchController::AddRecordSector(uint64_t s, uint32_t sectors) {
+    if (!m_recordRuns.empty()) {
+        auto last = std::prev(m_recordRuns.end());
+        if (last->first + last->second >= s && last->first <= s) {
+            last->second = std::max(last->second, s + sectors - last->first);
+            return;
+        }
+    }
+    if (m_recordRuns.size() < kMaxRecordRuns) m_recordRuns.emplace(s, sectors);
+}
+
+void CNTFSSearchController::OnMftRecord(ByteSpan fixed, uint64_t s) {
+    FoundMft mft;
+    mft.sector = s;
+    AppendUnnamedDataRuns(fixed, mft.runs);
+    mft.clusterSizeEstimate = EstimateClusterSize(fixed);
+    if (mft.runs.empty() || VcnToLcn(mft.runs, 0) < 0 || m_mftRecords.size() >= kMaxCollected) return;
+    m_mftRecords.push_back(std::move(mft));
+    m_lastMft = m_mftRecords.size() - 1;
+}
+
+void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
+    if (m_lastMft >= m_mftRecords.size()) return;
+    const FoundMft& mft = m_mftRecords[m_lastMft];
+    // Records 0 and 1 of one table lie within 16 sectors of each other.
+    if (s <= mft.sector || s - mft.sector > kWindowSectors) return;
+    const int64_t mirrorLcn = FirstDataLcn(fixed);
+    const int64_t mftLcn = VcnToLcn(mft.runs, 0);
+    if (mirrorLcn < 0 || mftLcn < 0) return;
+    static constexpr uint32_t kAllSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
+    const uint32_t estimate[] = {mft.clusterSizeEstimate};
+    const std::span<const uint32_t> sizes = mft.clusterSizeEstimate ? std::span<const uint32_t>(estimate)
+                                                                    : std::span<const uint32_t>(kAllSizes);
+    const uint64_t tableSector = mft.sector;
+    for (uint32_t k : sizes) {
+        // This table as the mirror: the real $MFT must then lie at its own LCN.
+        if (auto asMirror = MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mirrorLcn), k, kNtfsMirrorPlaced)) {
+            const uint64_t start = asMirror->workingStart;
+            const uint64_t realMft = start + static_cast<uint64_t>(mftLcn) * k;
+            const bool realSeen = std::any_of(m_mftRecords.begin(), m_mftRecords.end(),
+                                              [&](const FoundMft& m) { return m.sector == realMft; });
+            auto [it, end] = m_candidates.equal_range({start, k});
+            if (realSeen) {
+                if (it == end) {
+                    asMirror->evidence = kNtfsMftAndMirror;
+                    asMirror->mftRecordSector = static_cast<int64_t>(realMft);
+                    (void)Merge(std::move(asMirror), false);
+                }
+                for (; it != end; ++it) {
+                    it->second->evidence = (it->second->evidence | kNtfsMftAndMirror) & ~static_cast<uint32_t>(kNtfsMftPlaced);
+                    it->second->mftRecordSector = static_cast<int64_t>(realMft);
+                }
+                continue;
+            }
+            if (it != end) {
+                for (; it != end; ++it) {
+                    it->second->evidence |= kNtfsMirrorPlaced;
+                    // The mirror holds records 0..3: enough for the label.
+                    if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
+                }
+                continue;
+            }
+            // The real $MFT may lie later on the disk, or be lost: decided at the end.
+            if (m_pendingMirrors.size() < kMaxCollected) m_pendingMirrors.push_back({tableSector, std::move(asMirror)});
+        }
+        // This table as the real $MFT.
+        if (auto* placed = Merge(MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mftLcn), k, kNtfsMftPlaced), false)) {
+            auto [it, end] = m_candidates.equal_range({placed->workingStart, k});
+            for (; it != end; ++it)
+                if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
+        }
+    }
+}
+
+void CNTFSSearchController::OnLogFile(ByteSpan fixed, uint64_t s) {
+    const int64_t lcn = FirstDataLcn(fixed);
+    const uint32_t estimate = EstimateClusterSize(fixed);
+    if (lcn < 0 || estimate == 0 || m_logFiles.size() >= kMaxCollected) return;
+    m_logFiles.push_back({s, static_cast<uint64_t>(lcn), estimate});
+}
+
+void CNTFSSearchController::PlaceByRestartPages() {
+    for (const LogFileRecord& log : m_logFiles) {
+        for (size_t i = 0; i < m_restartPages.size(); ++i) {
+            const uint64_t page = m_restartPages[i];
+            const bool pairNext = i + 1 < m_restartPages.size() && m_restartPages[i + 1] == page + kRestartPageSectors;
+            if (pairNext) {
+                (void)Merge(MakeNTFSCandidate(page, log.lcn, log.estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
+                ++i;
+                continue;
+            }
+            (void)Merge(MakeNTFSCandidate(page, log.lcn, log.estimate, kNtfsFirstRestart), false);
+            if (page >= kRestartPageSectors && page != kRestartPageSectors)
+                (void)Merge(MakeNTFSCandidate(page - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
+        }
+    }
+}
+
+void CNTFSSearchController::OnDirectory(ByteSpan fixed, uint64_t /*s*/, int64_t recordNumber) {
+    if (recordNumber == kRootRecordNumber) return;
+    const auto allocation = FindAttribute(fixed, kAttrTypeIndexAllocation, 0);
+    if (!allocation || !allocation->nonResident) return;
+    FoundDirectory directory;
+    if (!DecodeRunList(allocation->MappingPairs(), allocation->firstVcn, directory.runs)) return;
+    directory.clusterSizeEstimate = EstimateIndexClusterSize(*allocation, SumRunLengths(directory.runs));
+    if (directory.clusterSizeEstimate == 0 || m_directories.size() >= kMaxCollected) return;
+    auto [it, end] = m_indexBlocks.equal_range(recordNumber);
+    const uint32_t k = directory.clusterSizeEstimate;
+    for (; it != end; ++it) {
+        const int64_t lcn = VcnToLcn(directory.runs, it->second.vcn);
+        if (lcn >= 0) (void)Merge(MakeNTFSCandidate(it->second.sector, static_cast<uint64_t>(lcn), k, kNtfsIndexPlaced), true);
+    }
+    m_directories.emplace(recordNumber, std::move(directory));
+}
+
+void CNTFSSearchController::ExamineIndexBlock(const uint8_t* window, size_t windowSectors, uint64_t s) {
+    if (windowSectors < kIndexBlockSectors) return;
+    std::span<uint8_t> block(m_scratch.data(), kIndexBlockSectors * kSectorSize);
+    std::memcpy(block.data(), window, block.size());
+    uint64_t parentReference = 0;
+    if (!IsValidIndexRecord(block, parentReference)) return;
+    const auto owner = static_cast<int64_t>(parentReference & 0x0000FFFFFFFFFFFFull);
+    if (owner == kRootRecordNumber) return;
+    const uint64_t vcn = LoadU64LE(ByteSpan(block.data(), block.size()), 0x10);
+    auto [it, end] = m_directories.equal_range(owner);
+    for (; it != end; ++it) {
+        const int64_t lcn = VcnToLcn(it->second.runs, vcn);
+        if (lcn >= 0)
+            (void)Merge(MakeNTFSCandidate(s, static_cast<uint64_t>(lcn), it->second.clusterSizeEstimate, kNtfsIndexPlaced),
+                        true);
+    }
+    if (m_indexBlocks.size() < kMaxCollected) m_indexBlocks.emplace(owner, FoundIndexBlock{s, vcn});
+}
+
+void CNTFSSearchController::ExamineRestartPage(const uint8_t* window, size_t windowSectors, uint64_t s) {
+    if (windowSectors < kRestartPageSectors) return;
+    const ByteSpan page(window, kRestartPageSectors * kSectorSize);
+    const UpdateSequence us{LoadU16LE(page, 4), LoadU16LE(page, 6)};
+    if (us.count != kRestartPageSectors + 1 || !CheckFixups(page, us)) return;
+    if (m_restartPages.size() < kMaxCollected) m_restartPages.push_back(s);
+}
+
+uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const {
+    if (!m_rawFiles || m_rawFiles->empty()) return 0;
+    uint64_t matches = 0;
+    const uint64_t start = candidate.workingStart, end = candidate.EndSector(), k = candidate.sectorsPerCluster;
+    for (const TypedFile& file : m_typedFiles) {
+        if (file.recordSector < start || file.recordSector >= end) continue;
+        if (file.firstLcn > (end - start) / std::max<uint64_t>(k, 1)) continue;
+        const uint64_t dataSector = start + file.firstLcn * k;
+        if (dataSector >= end) continue;
+        auto found = m_rawFiles->find(dataSector);
+        if (found != m_rawFiles->end() && (*found)->fileType == file.type) ++matches;
+    }
+    return matches;
+}
+
+void CNTFSSearchController::SettleMirrors() {
+    for (auto& [tableSector, candidate] : m_pendingMirrors) {
+        // A table that turned out to be a confirmed real $MFT is no mirror.
+        const bool isRealMft = std::any_of(m_candidates.begin(), m_candidates.end(), [&](const auto& entry) {
+            return (entry.second->evidence & kNtfsMftAndMirror) && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
+        });
+        if (isRealMft) continue;
+        auto [it, end] = m_candidates.equal_range({candidate->workingStart, candidate->sectorsPerCluster});
+        if (it != end && (it->second->evidence & kNtfsMftAndMirror)) continue;
+        // Only the mirror is left of this volume's $MFT: records 0..3 of it.
+        // The same table read as a real $MFT placed a volume that is not there.
+        std::erase_if(m_candidates, [&](const auto& entry) {
+            return entry.second->evidence == kNtfsMftPlaced && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
+        });
+        candidate->mftRecordSector = static_cast<int64_t>(tableSector);
+        const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
+        (void)Merge(std::move(candidate), false);
+        auto [e, eEnd] = m_candidates.equal_range(key);
+        for (; e != eEnd; ++e)
+            if (e->second->mftRecordSector < 0) e->second->mftRecordSector = static_cast<int64_t>(tableSector);
+    }
+    m_pendingMirrors.clear();
+}
+
+void CNTFSSearchController::EndScan() {
+    if (m_carrySectors) FinishCarry();
+    PlaceByRestartPages();
+    SettleMirrors();
+    const size_t count = m_candidates.size();
+    size_t i = 0;
+    for (auto it = m_candidates.begin(); it != m_candidates.end(); ++i) {
+        CSearchedNTFSPartitionInfo& c = *it->second;
+        const uint64_t k = c.sectorsPerCluster;
+        // Without its boot sector a volume is as long as its $Bitmap says.
+        if (c.mftRecordSector >= 0 && !(c.evidence & kNtfsPrimaryBoot)) {
+            auto bitmap = m_bitmapClusters.find(static_cast<uint64_t>(c.mftRecordSector) + kBitmapRecordNumber * kRecordSectors);
+            if (bitmap != m_bitmapClusters.end() && bitmap->second < c.clusterCount) {
+                c.clusterCount = bitmap->second;
+                c.sectorCount = c.clusterCount * k;
+            }
+        }
+        if (c.mftRecordSector >= 0) {
+            c.groupByMft = m_settings.groupByMft ? 1 : 0;
+            c.mftOnly = m_settings.mftOnly ? 1 : 0;
+        }
+        c.evidencePoints = EvidencePoints(c.evidence);
+        if (count <= kMaxCandidates || i < kMaxCandidates || c.evidencePoints > 10) {
+            c.startSector = c.workingStart;
+            c.FilesMatch = CountFilesMatch(c);
+            ++it;
+        } else {
+            it = m_candidates.erase(it);
+        }
+    }
+    if (m_candidates.size() > kFilterAbove) {
+        std::erase_if(m_candidates, [](const auto& entry) {
+            const auto& c = *entry.second;
+            return c.evidence == kNtfsIndexPlaced && c.FilesMatch == 0 && c.FoldersMatch == 0;
+        });
+    }
+    // Labels while the scanned device is still at hand.
+    size_t labels = 0;
+    for (auto& [key, c] : m_candidates) {
+        if (c->mftRecordSector < 0 || !m_device || ++labels > kMaxCandidates) continue;
+        c->label = ReadNTFSVolumeLabel(static_cast<uint64_t>(c->mftRecordSector), *m_device);
+    }
+
+    m_keptMftRecords = std::move(m_mftRecords);
+    m_keptRecordRuns = std::move(m_recordRuns);
+    std::vector<uint8_t>().swap(m_buffer);
+    m_mftRecords.clear();
+    m_recordRuns.clear();
+    m_directories.clear();
+    m_indexBlocks.clear();
+    m_bitmapClusters.clear();
+    m_restartPages.clear();
+    m_logFiles.clear();
+    m_typedFiles.clear();
+}
+
+void CNTFSSearchController::CollectPartitions(SearchedPartitionList& partitions) {
+    for (auto& [key, candidate] : m_candidates) partitions.push_back(std::move(candidate));
+    m_candidates.clear();
+}
+
+}  // namespace korvix

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The NTFS scanner of the full scan. It recognises NTFS structures wherever
+// they lie — boot sectors, file records, directory index blocks, $LogFile
+// restart pages — derives from each where its volume must begin and what its
+// cluster size must be, and merges these guesses into candidates with
+// evidence points. A chosen candidate's tree is built from the file records
+// found inside it, grouped by the $MFT that holds them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "fs/ntfs/RunList.h"
+#include "settings/ScanSettings.h"
+#include "search/full/IFileSystemSearchController.h"
+#include "search/full/SearchedNTFSPartitionInfo.h"
+
+namespace korvix {
+
+class CNTFSSearchController final : public IFileSystemSearchController {
+public:
+    /// Every collector stops growing at this many entries.
+    static constexpr size_t kMaxCollected = 500000;
+
+    /// `settings` (not owned) must outlive the scanner.
+    explicit CNTFSSearchController(const ScanSettings& settings);
+    ~CNTFSSearchController() override;
+
+    void SetDevice(IStorageDev* device) override { m_device = device; }
+    void SetBlockSize(int sectors) override;
+    void BeginScan() override;
+    void EndScan() override;
+    int ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) override;
+    void CollectPartitions(SearchedPartitionList& partitions) override;
+    void SetRawFileSet(RawFileSet* files) override { m_rawFiles = files; }
+    [[nodiscard]] int GetSearchKind() const override { return kSearchKindNtfs; }
+    [[nodiscard]] CFileNode* BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,
+                                           IDIRBuildCallback* callback) override;
+    [[nodiscard]] bool IsSupported(int fileSystemType) const override { return fileSystemType == kFsNtfs; }
+    void SetRawTreeBuilder(IRawTreeBuilder* builder) override { m_rawServices = builder; }
+
+    /// A candidate for a volume that holds, at device sector `sector`, a
+    /// structure at cluster `lcn` with `sectorsPerCluster`: null when the
+    /// volume would start before sector 0 or less than 8 sectors before it.
+    [[nodiscard]] std::unique_ptr<CSearchedNTFSPartitionInfo> MakeNTFSCandidate(uint64_t sector, uint64_t lcn,
+                                                                                uint32_t sectorsPerCluster,
+                                                                                uint32_t flags) const;
+
+    /// $MFT record 0 as the scan found it: the table's runs and cluster size.
+    struct FoundMft {
+        uint64_t sector = 0;
+        std::vector<NTFSRun> runs;
+        uint32_t clusterSizeEstimate = 0;
+    };
+
+private:
+    using CandidateKey = std::pair<uint64_t, uint32_t>;  // working start, sectors per cluster
+    using CandidateSet = std::multimap<CandidateKey, std::unique_ptr<CSearchedNTFSPartitionInfo>>;
+
+    struct FoundDirectory {
+        std::vector<NTFSRun> runs;  ///< of its $INDEX_ALLOCATION
+        uint32_t clusterSizeEstimate = 0;
+    };
+    struct FoundIndexBlock {
+        uint64_t sector = 0;
+        uint64_t vcn = 0;
+    };
+    struct TypedFile {
+        int type = 0;
+        uint64_t recordSector = 0;
+        uint64_t firstLcn = 0;
+    };
+
+    void Examine(const uint8_t* window, size_t windowSectors, uint64_t sector, ScanStatistics& statistics);
+    void ExamineBoot(ByteSpan sector, uint64_t s, ScanStatistics& statistics);
+    void ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s, ScanStatistics& statistics);
+    void ExamineIndexBlock(const uint8_t* window, size_t windowSectors, uint64_t s);
+    void ExamineRestartPage(const uint8_t* window, size_t windowSectors, uint64_t s);
+    void OnMftRecord(ByteSpan fixed, uint64_t s);
+    void OnMirrorRecord(ByteSpan fixed, uint64_t s);
+    void OnDirectory(ByteSpan fixed, uint64_t s, int64_t recordNumber);
+    void OnLogFile(ByteSpan fixed, uint64_t s);
+    void PlaceByRestartPages();
+    void AddRecordSector(uint64_t s, uint32_t sectors);
+    void FinishCarry();
+    void SettleMirrors();
+
+    /// Inserts `candidate`, or when equal ones exist ORs its flags into them
+    /// (and raises their FoldersMatch when `folder`). Returns the first equal
+    /// or the inserted one.
+    CSearchedNTFSPartitionInfo* Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate, bool folder);
+    void LearnFromMft(CSearchedNTFSPartitionInfo& candidate, uint64_t mftSector);
+    [[nodiscard]] uint64_t CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const;
+
+    const ScanSettings& m_settings;
+    IStorageDev* m_device = nullptr;  // non-owning
+    RawFileSet* m_rawFiles = nullptr;  // non-owning
+    IRawTreeBuilder* m_rawServices = nullptr;  // non-owning
+    uint64_t m_blockSize = 1000;
+    uint64_t m_diskSectors = 0;
+
+    // Working storage of the pass: the block behind a carry of the sectors
+    // whose 16-sector window reaches into the next block.
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_carrySectors = 0;
+    uint64_t m_carryFirst = 0;  // device sector of the first carried sector
+    std::array<uint8_t, 4096> m_scratch{};
+
+    CandidateSet m_candidates;
+    std::multimap<int64_t, FoundDirectory> m_directories;    // by own record number
+    std::multimap<int64_t, FoundIndexBlock> m_indexBlocks;   // by owning directory
+    std::vector<FoundMft> m_mftRecords;
+    std::map<uint64_t, uint64_t> m_bitmapClusters;  // $Bitmap record sector -> clusters it covers
+    std::vector<uint64_t> m_restartPages;
+    struct LogFileRecord {
+        uint64_t sector;
+        uint64_t lcn;
+        uint32_t estimate;
+    };
+    std::vector<LogFileRecord> m_logFiles;
+    size_t m_lastMft = SIZE_MAX;  // index of the $MFT record seen last, for its mirror record
+    // Candidates placed by a $MFTMirr whose real $MFT was not seen (yet):
+    // the sector of the table's record 0 and the candidate.
+    std::vector<std::pair<uint64_t, std::unique_ptr<CSearchedNTFSPartitionInfo>>> m_pendingMirrors;
+    std::map<uint64_t, uint64_t> m_recordRuns;  // runs of sectors that held base records: start -> count
+    std::vector<TypedFile> m_typedFiles;
+
+    // What the tree builds need after the pass.
+    std::vector<FoundMft> m_keptMftRecords;
+    std::map<uint64_t, uint64_t> m_keptRecordRuns;
+};
+
+}  // namespace korvix

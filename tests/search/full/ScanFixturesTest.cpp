@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The FAT and NTFS scanners over disks whose volumes lost their boot
+// sectors, their table, or were formatted over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "fs/tree/TreeOps.h"
+#include "platform/Utf.h"
+#include "recover/RecoverJobs.h"
+#include "search/full/ChosenTrees.h"
+#include "search/full/FATSearchController.h"
+#include "search/full/IntelligentSearchController.h"
+#include "search/full/NTFSSearchController.h"
+#include "search/full/PartitionRanking.h"
+#include "storage/DiskDev.h"
+#include "support/Fixtures.h"
+
+namespace korvix {
+namespace {
+
+struct ScanResult {
+    SearchedPartitionList partitions;
+    ScanStatistics statistics;
+};
+
+class FullScan {
+public:
+    explicit FullScan(const std::string& image) : m_disk(test::Fixture(image).string()), m_fat(m_settings), m_ntfs(m_settings) {
+        EXPECT_TRUE(m_disk.IsOpen()) << image;
+        m_fat.SetRawFileSet(&m_raw);
+        m_ntfs.SetRawFileSet(&m_raw);
+        m_container.SetDevice(&m_disk);
+        m_container.AddController(&m_fat);
+        m_container.AddController(&m_ntfs);
+        EXPECT_TRUE(m_container.RunHere(nullptr));
+        m_fat.CollectPartitions(m_partitions);
+        m_ntfs.CollectPartitions(m_partitions);
+        RankPartitions(m_partitions);
+        MarkSuggested(m_partitions, m_container.GetTotalSectors());
+    }
+
+    const CSearchedPartitionInfo* Find(uint64_t start, int type) const {
+        for (const auto& p : m_partitions)
+            if (p->startSector == start && p->fileSystemType == type) return p.get();
+        return nullptr;
+    }
+    /// The highest-ranked partition that overlaps `p`, `p` included.
+    const CSearchedPartitionInfo* BestOverlapping(const CSearchedPartitionInfo& p) const {
+        for (const auto& q : m_partitions)  // ranked list: the first overlap is the best
+            if (q->startSector < p.EndSector() && p.startSector < q->EndSector()) return q.get();
+        return nullptr;
+    }
+    CFileSystemNode* Build(const CSearchedPartitionInfo& p) {
+        IFileSystemSearchController* scanners[] = {&m_fat, &m_ntfs};
+        const CSearchedPartitionInfo* chosen[] = {&p};
+        return BuildChosenTrees(scanners, chosen, &m_disk, nullptr, &m_raw, nullptr);
+    }
+    const SearchedPartitionList& Partitions() const { return m_partitions; }
+    IStorageDev* Disk() { return &m_disk; }
+
+private:
+    ScanSettings m_settings;
+    CDiskDev m_disk;
+    RawFileSet m_raw;
+    CFATSearchController m_fat;
+    CNTFSSearchController m_ntfs;
+    CIntelligentSearchController m_container;
+    SearchedPartitionList m_partitions;
+};
+
+// Every path below `node` ("Docs/notes.txt"), with the node.
+void CollectPaths(CFileNode* node, const std::string& prefix, std::map<std::string, CFileNode*>& out) {
+    for (CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+        const std::string path = prefix + Utf16ToUtf8(c->GetProperties()->GetName());
+        out[path] = c;
+        CollectPaths(c, path + "/", out);
+    }
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The node of `relative` in a volume tree: at its own path under the volume
+// node, else — for a volume whose root directory was lost — the one path
+// that ends in it (inside LostFiles or a rebuilt folder).
+CFileNode* FindFile(const std::map<std::string, CFileNode*>& paths, const std::string& volume, const std::string& relative) {
+    if (auto it = paths.find(volume + "/" + relative); it != paths.end()) return it->second;
+    CFileNode* found = nullptr;
+    for (const auto& [path, node] : paths) {
+        if (path.size() > relative.size() && path.compare(path.size() - relative.size(), relative.size(), relative) == 0 &&
+            path[path.size() - relative.size() - 1] == '/') {
+            if (found) return nullptr;  // ambiguous
+            found = node;
+        }
+    }
+    return found;
+}
+
+struct DamagedVolume {
+    const char* image;
+    uint64_t start;
+    int type;
+    std::u16string label;
+    const char* volumeName;  // the volume node's name in the tree
+    const char* files;       // folder of fullscan-files / fullscan-deleted
+};
+
+void PrintTo(const DamagedVolume& v, std::ostream* out) { *out << v.image << " at " << v.start; }
+
+class DamagedVolumes : public testing::TestWithParam<DamagedVolume> {};
+
+TEST_P(DamagedVolumes, FoundRankedFirstSuggestedAndFilesComeBackByteExact) {
+    const DamagedVolume& v = GetParam();
+    FullScan scan(v.image);
+    const CSearchedPartitionInfo* found = scan.Find(v.start, v.type);
+    ASSERT_NE(found, nullptr) << v.image;
+    EXPECT_EQ(found->GetLabel(), v.label);
+    EXPECT_EQ(scan.BestOverlapping(*found), found) << "ranked first among the candidates that overlap it";
+    EXPECT_TRUE(found->suggested);
+
+    CFileSystemNode* root = scan.Build(*found);
+    ASSERT_NE(root, nullptr);
+    std::map<std::string, CFileNode*> paths;
+    CollectPaths(root, "", paths);
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("korvix-fullscan-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    int compared = 0;
+    for (const char* kind : {"fullscan-files", "fullscan-deleted"}) {
+        const std::filesystem::path sources = test::Fixture(kind) / v.files;
+        if (!std::filesystem::exists(sources)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string relative = std::filesystem::relative(entry.path(), sources).string();
+            CFileNode* node = FindFile(paths, v.volumeName, relative);
+            ASSERT_NE(node, nullptr) << v.image << ": " << relative;
+            const auto out = scratch / std::to_string(compared++);
+            ASSERT_EQ(RecoverSingleFile(nullptr, scan.Disk(), node, out.string(), false), 1) << relative;
+            EXPECT_EQ(ReadAll(out), ReadAll(entry.path())) << v.image << ": " << relative;
+        }
+    }
+    EXPECT_GE(compared, 4);
+    std::filesystem::remove_all(scratch);
+    FreeTree(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FullScan, DamagedVolumes,
+    testing::Values(DamagedVolume{"fullscan-noboot.img", 2048, kFsNtfs, u"NOBOOTNTFS", "1 NTFS", "noboot"},
+                    DamagedVolume{"fullscan-wiped.img", 133120, kFsNtfs, u"WIPEDNTFS", "1 NTFS", "wiped-ntfs"},
+                    DamagedVolume{"fullscan-wiped.img", 2048, kFsFat32, u"WIPEDF32", "1 FAT32", "wiped-fat"},
+                    DamagedVolume{"fullscan-fat2ntfs.img", 2048, kFsFat32, u"OLDFAT32", "1 FAT32", "fat2ntfs"},
+                    DamagedVolume{"fullscan-ntfs2fat.img", 2048, kFsNtfs, u"OLDNTFS", "1 NTFS", "ntfs2fat"}),
+    [](const testing::TestParamInfo<DamagedVolume>& param) {
+        std::string name = std::string(param.param.image).substr(9);
+        name = name.substr(0, name.find('.')) + "_" + FileSystemTypeName(param.param.type);
+        return name;
+    });
+
+TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
+    // The NTFS that was formatted over the FAT32: primary and backup boot
+    // sectors and agreeing $MFT/$MFTMirr.
+    FullScan scan("fullscan-fat2ntfs.img");
+    const CSearchedPartitionInfo* ntfs = scan.Find(2048, kFsNtfs);
+    ASSERT_NE(ntfs, nullptr);
+    const auto& info = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*ntfs);
+    EXPECT_EQ(info.evidence, kNtfsPrimaryBoot | kNtfsBackupBoot | kNtfsMftAndMirror);
+    EXPECT_EQ(info.evidencePoints, 50u);
+    EXPECT_EQ(info.GetLabel(), u"NEWNTFS");
+    EXPECT_EQ(ntfs->sectorCount, 131064u) << "the boot sector's length, in whole clusters";
+    // The FAT32 under it is placed by its surviving second FAT and directories.
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(scan.Find(2048, kFsFat32));
+    ASSERT_NE(fat, nullptr);
+    EXPECT_EQ(fat->openFlags & (FirstFATFound | SecondFATFound), uint32_t{SecondFATFound});
+    EXPECT_EQ(fat->reservedSectors, 32u);
+    EXPECT_EQ(fat->sectorCount, 131072u);
+}
+
+}  // namespace
+}  // namespace korvix
