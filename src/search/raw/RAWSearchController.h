@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 #include "search/full/IFileSystemSearchController.h"
 #include "search/raw/RawAnalyserList.h"
 #include "search/raw/RawFileInfo.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 #include "search/full/IRawTreeBuilder.h"
 
 namespace korvix {

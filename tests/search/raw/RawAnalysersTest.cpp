@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "search/ScanSettings.h"
+#include "settings/ScanSettings.h"
 #include "search/raw/RawAnalyserList.h"
 #include "search/raw/RawFileReader.h"
 #include "search/raw/RawTypeRegistry.h"
