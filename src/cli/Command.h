@@ -31,6 +31,7 @@ void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& co
 void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddPartitionsCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddQuickScanCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
+void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 void AddDisksCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands);
 
 }  // namespace korvix::cli

@@ -85,7 +85,7 @@ nlohmann::ordered_json Describe(const Entry& entry) {
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     std::string error;
     BuildProgress progress(global.quiet || options.json);
-    std::unique_ptr<core::OpenedVolume> volume = OpenVolumeTree(options.source, progress, error);
+    std::unique_ptr<core::OpenedVolume> volume = OpenVolumeTree(options.source, progress, error, global.quiet || options.json);
     if (!volume) return Fail(error);
     const CFileNode* tree = volume->tree.get();
 

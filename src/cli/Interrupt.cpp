@@ -6,6 +6,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+int g_guards = 0;  // guards alive; only the main thread makes them
 
 extern "C" void KorvixOnInterrupt(int) { g_interrupted = 1; }
 
@@ -13,12 +14,18 @@ extern "C" void KorvixOnInterrupt(int) { g_interrupted = 1; }
 
 namespace korvix::cli {
 
+// Guards nest (a scan's progress inside a command's): the outermost one
+// clears the request and the last one to end restores the default.
 InterruptGuard::InterruptGuard() {
-    g_interrupted = 0;
-    std::signal(SIGINT, KorvixOnInterrupt);
+    if (g_guards++ == 0) {
+        g_interrupted = 0;
+        std::signal(SIGINT, KorvixOnInterrupt);
+    }
 }
 
-InterruptGuard::~InterruptGuard() { std::signal(SIGINT, SIG_DFL); }
+InterruptGuard::~InterruptGuard() {
+    if (--g_guards == 0) std::signal(SIGINT, SIG_DFL);
+}
 
 bool Interrupted() { return g_interrupted != 0; }
 

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         AddDisksCommand(app, global, commands);
         AddPartitionsCommand(app, global, commands);
         AddQuickScanCommand(app, global, commands);
+        AddFullScanCommand(app, global, commands);
         AddFilesCommand(app, global, commands);
         AddRecoverCommand(app, global, commands);
         for (auto& command : commands) command.app->fallthrough();

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvix recover DEVICE SOURCE --to DIR: recovers the files of a volume.
+// korvix recover DEVICE --auto --to DIR: recovers every volume with files
+// that the table, the quick search or else the full scan finds, each into a
+// folder of its own.
 #include <fnmatch.h>
 
 #include <deque>
@@ -7,6 +10,8 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
+#include "cli/FullScanProgress.h"
+#include "core/AutoRecovery.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
 #include "cli/VolumeSourceOptions.h"
@@ -25,6 +30,7 @@ struct RecoverOptions {
     bool json = false;
     bool deletedOnly = false;
     bool allowSameDisk = false;
+    bool autoMode = false;
 };
 
 // Checks the files that the filters keep, then settles the folders' states.
@@ -54,51 +60,144 @@ void CheckSelection(CFileNode* top, const RecoverOptions& options) {
     RefreshCheckStates(top);
 }
 
+struct VolumeOutcome {
+    int written = 0, failed = 0;
+    bool cancelled = false;
+    uint64_t bytes = 0;
+    std::string folder;
+};
+
+// Filters, checks the destination and recovers one volume's tree. False with
+// `error` set when it cannot start; `skipped` when no file matches.
+bool RecoverVolume(CFileSystemNode& top, IStorageDev* source, const RecoverOptions& options, bool quiet,
+                   VolumeOutcome& outcome, bool& skipped, std::string& error) {
+    CheckSelection(&top, options);
+    skipped = !top.GetProperties() || top.GetProperties()->GetCheckState() == kUnchecked;
+    if (skipped) return true;
+    FileSelectionStats stats;
+    top.GetSelectionStats(stats);
+    const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
+    if (!verdict.ok) {
+        error = verdict.message;
+        return false;
+    }
+    if (verdict.askOnSource && !options.allowSameDisk) {
+        error = "the destination is on the disk being recovered; writing there can destroy the files you want back "
+                "(give --allow-same-disk to write there anyway)";
+        return false;
+    }
+    RecoverProgress progress(quiet);
+    progress.SetTotals(static_cast<int>(stats.checkedFiles), stats.checkedSize);
+    RecoverTreeJob job;
+    if (!RecoverTree(&progress, source, &top, options.to, job, progress.Pump())) {
+        error = "cannot start the recovery into " + options.to;
+        return false;
+    }
+    outcome = {job.filesWritten, job.filesFailed, job.outcome == 2, progress.Bytes(), job.folder};
+    return true;
+}
+
 int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     std::string error;
     std::unique_ptr<core::OpenedVolume> volume;
     {
         BuildProgress progress(global.quiet || options.json);
-        volume = OpenVolumeTree(options.source, progress, error);
+        volume = OpenVolumeTree(options.source, progress, error, global.quiet || options.json);
     }
     if (!volume) return Fail(error);
     if (volume->tree->IsFileSystemNode() != 1) return Fail("the volume's tree has no volume node");
     auto& top = static_cast<CFileSystemNode&>(*volume->tree);
-    CheckSelection(&top, options);
-    if (!top.GetProperties() || top.GetProperties()->GetCheckState() == kUnchecked)
-        return Fail("nothing to recover: no file matches");
-    FileSelectionStats stats;
-    top.GetSelectionStats(stats);
-
-    IStorageDev* source = volume->source;
-    const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
-    if (!verdict.ok) return Fail(verdict.message);
-    if (verdict.askOnSource && !options.allowSameDisk)
-        return Fail("the destination is on the disk being recovered; writing there can destroy the files you want back "
-                    "(give --allow-same-disk to write there anyway)");
-
-    RecoverProgress progress(global.quiet || options.json);
-    progress.SetTotals(static_cast<int>(stats.checkedFiles), stats.checkedSize);
-    RecoverTreeJob job;
-    if (!RecoverTree(&progress, source, &top, options.to, job, progress.Pump()))
-        return Fail("cannot start the recovery into " + options.to);
-    const bool cancelled = job.outcome == 2;
+    VolumeOutcome outcome;
+    bool skipped = false;
+    if (!RecoverVolume(top, volume->source, options, global.quiet || options.json, outcome, skipped, error))
+        return Fail(error);
+    if (skipped) return Fail("nothing to recover: no file matches");
 
     if (options.json) {
         nlohmann::ordered_json doc;
-        doc["folder"] = job.folder;
-        doc["written"] = job.filesWritten;
-        doc["failed"] = job.filesFailed;
-        doc["cancelled"] = cancelled;
-        doc["bytes"] = progress.Bytes();
+        doc["folder"] = outcome.folder;
+        doc["written"] = outcome.written;
+        doc["failed"] = outcome.failed;
+        doc["cancelled"] = outcome.cancelled;
+        doc["bytes"] = outcome.bytes;
         PrintJson(doc);
     } else {
-        std::cout << "Recovered " << job.filesWritten << " files (" << FormatSize(progress.Bytes()) << ") into "
-                  << job.folder << '\n';
-        if (job.filesFailed) std::cout << job.filesFailed << " files could not be written (see the log)\n";
+        std::cout << "Recovered " << outcome.written << " files (" << FormatSize(outcome.bytes) << ") into "
+                  << outcome.folder << '\n';
+        if (outcome.failed) std::cout << outcome.failed << " files could not be written (see the log)\n";
+        if (outcome.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+    }
+    return outcome.cancelled || outcome.failed ? kExitFailed : kExitOk;
+}
+
+const char* OriginName(core::AutoVolumes::Origin origin) {
+    switch (origin) {
+        case core::AutoVolumes::Origin::Table: return "partition table";
+        case core::AutoVolumes::Origin::Lost: return "quick search";
+        case core::AutoVolumes::Origin::FullScan: return "full scan";
+        default: return "none";
+    }
+}
+
+int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
+    const VolumeSourceOptions& s = options.source;
+    if (s.at || s.volume || s.dynamic || s.lost || !s.found.empty())
+        return Fail("--auto chooses the volumes itself: give no --at, --volume, --dynamic, --lost or --found");
+    if (s.devices.size() != 1) return Fail("--auto takes one DEVICE");
+    const bool quiet = global.quiet || options.json;
+    std::string error;
+    core::AutoVolumes found;
+    {
+        BuildProgress progress(quiet);
+        FullScanProgress scanProgress(quiet);
+        const bool ok = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(),
+                                                   scanProgress, progress, progress.Pump(), found, error);
+        scanProgress.Finish();
+        if (!ok) return Fail(error);
+    }
+    if (found.volumes.empty()) return Fail("no files found on " + s.devices[0]);
+
+    nlohmann::ordered_json doc;
+    doc["origin"] = OriginName(found.origin);
+    doc["volumes"] = nlohmann::ordered_json::array();
+    int written = 0, failed = 0;
+    uint64_t bytes = 0;
+    bool cancelled = false;
+    for (auto& v : found.volumes) {
+        VolumeOutcome outcome;
+        bool skipped = false;
+        if (!RecoverVolume(*v.tree, v.source, options, quiet, outcome, skipped, error)) return Fail(error);
+        if (skipped) continue;
+        written += outcome.written;
+        failed += outcome.failed;
+        bytes += outcome.bytes;
+        nlohmann::ordered_json j;
+        j["folder"] = outcome.folder;
+        j["written"] = outcome.written;
+        j["failed"] = outcome.failed;
+        doc["volumes"].push_back(j);
+        if (outcome.cancelled) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (doc["volumes"].empty()) return Fail("nothing to recover: no file matches");
+    doc["written"] = written;
+    doc["failed"] = failed;
+    doc["cancelled"] = cancelled;
+    doc["bytes"] = bytes;
+    if (options.json) {
+        PrintJson(doc);
+    } else {
+        std::cout << "Found " << doc["volumes"].size() << " volume" << (doc["volumes"].size() == 1 ? "" : "s")
+                  << " through the " << OriginName(found.origin) << '\n';
+        for (const auto& j : doc["volumes"])
+            std::cout << "Recovered " << j["written"] << " files into " << j["folder"].get<std::string>() << '\n';
+        std::cout << "In all " << written << " files (" << FormatSize(bytes) << ")\n";
+        if (failed) std::cout << failed << " files could not be written (see the log)\n";
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
-    return cancelled || job.filesFailed ? kExitFailed : kExitOk;
+    return cancelled || failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -108,11 +207,15 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
     CLI::App* sub = app.add_subcommand("recover", "Copy the files of a volume to a folder on another drive");
     AddVolumeSourceOptions(sub, options->source);
     sub->add_option("--to", options->to, "Existing destination folder (absolute path)")->required();
+    sub->add_flag("--auto", options->autoMode,
+                  "Find the volumes yourself: the table's, else the lost ones, else the full scan's suggested ones");
     sub->add_option("--mask", options->mask, "Only files whose name (or path, with a /) matches this glob");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files");
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");
     sub->add_flag("--json", options->json, "Print one JSON summary");
-    commands.push_back({sub, [options, &global] { return RunRecover(*options, global); }});
+    commands.push_back({sub, [options, &global] {
+                            return options->autoMode ? RunAutoRecover(*options, global) : RunRecover(*options, global);
+                        }});
 }
 
 }  // namespace korvix::cli

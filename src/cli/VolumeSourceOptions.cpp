@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/VolumeSourceOptions.h"
 
+#include "cli/FullScanProgress.h"
+#include "core/FullScan.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix::cli {
@@ -12,13 +14,26 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     auto* volume = sub->add_option("--volume", options.volume, "Open partition N of 'korvix partitions' (from 1)");
     auto* dynamic = sub->add_option("--dynamic", options.dynamic, "Open dynamic volume N of 'korvix partitions'");
     auto* lost = sub->add_option("--lost", options.lost, "Open lost partition N of 'korvix quick-scan' (from 1)");
+    auto* found = sub->add_option("--found", options.found,
+                                  "Run the full scan and open found partitions N[,M...] of 'korvix full-scan --all'")
+                      ->delimiter(',');
+    sub->add_option("--first-sector", options.firstSector, "With --found or --auto: the full scan starts at this sector");
+    sub->add_option("--last-sector", options.lastSector, "With --found or --auto: the full scan ends at this sector (included)");
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
+    found->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost);
 }
 
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
-                                                   std::string& error) {
+                                                   std::string& error, bool quiet) {
+    if (!options.found.empty()) {
+        FullScanProgress scanProgress(quiet);
+        auto opened = core::OpenFoundTrees(options.devices, options.found, {options.firstSector, options.lastSector},
+                                           GetScanSettings(), scanProgress, progress, progress.Pump(), error);
+        scanProgress.Finish();
+        return opened;
+    }
     using Kind = core::VolumeSource::Kind;
     // Numbers below 1 stay out of range rather than wrapping.
     const auto number = [](int n) { return n < 1 ? uint64_t{0} : static_cast<uint64_t>(n); };

@@ -22,15 +22,21 @@ struct VolumeSourceOptions {
     std::optional<int> volume;
     std::optional<int> dynamic;
     std::optional<int> lost;  ///< lost partition N of the quick search (from 1)
+    std::vector<int> found;   ///< found partitions N, M... of the full scan (from 1, in 'full-scan --all' order)
+    uint64_t firstSector = 0;          ///< the full scan's range (--found)
+    uint64_t lastSector = UINT64_MAX;
 };
 
-/// Adds DEVICE..., --at, --volume, --dynamic and --lost to `sub`.
+/// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found and the full
+/// scan's --first-sector and --last-sector to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
 
-/// Opens the devices and builds the chosen volume's tree with the current
-/// scan settings. Null with `error` set on failure ("cancelled" when the
-/// user stopped it).
+/// Opens the devices and builds the chosen volume's tree (with --found: runs
+/// the full scan and builds the chosen partitions' trees under one root)
+/// with the current scan settings. Null with `error` set on failure
+/// ("cancelled" when the user stopped it). `quiet` hides the scan's bar.
 [[nodiscard]] std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options,
-                                                                 BuildProgress& progress, std::string& error);
+                                                                 BuildProgress& progress, std::string& error,
+                                                                 bool quiet = false);
 
 }  // namespace korvix::cli

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/VolumeSource.h"
 
+#include "core/FullScan.h"
+
 #include "core/LostPartitionScan.h"
 #include "core/VolumeTree.h"
 #include "fs/tree/FileSystemType.h"
@@ -43,6 +45,9 @@ std::unique_ptr<OpenedVolume> OpenLostPartition(std::unique_ptr<OpenedVolume> op
 }
 
 }  // namespace
+
+OpenedVolume::OpenedVolume() = default;
+OpenedVolume::~OpenedVolume() = default;
 
 std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& devices, const VolumeSource& source,
                                              const ScanSettings& settings, IDIRBuildCallback& progress,

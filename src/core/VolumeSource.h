@@ -27,11 +27,16 @@ struct VolumeSource {
     uint64_t number = 0;
 };
 
+class FullScanSession;
+
 /// The opened devices with the tree of one volume.
 struct OpenedVolume {
+    OpenedVolume();
+    ~OpenedVolume();
     DeviceSet set;
     std::shared_ptr<IStorageDev> lostDevice;  ///< a lost partition's window, when `source` is one
     IStorageDev* source = nullptr;            ///< what the tree reads: a disk, a window or a dynamic volume (non-owning)
+    std::unique_ptr<FullScanSession> fullScan;  ///< the scan whose found partitions the tree shows, when one ran
     FileSystemTreePtr tree;                   // declared last: freed before the devices
 };
 

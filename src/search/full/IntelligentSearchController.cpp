@@ -17,8 +17,7 @@ void CIntelligentSearchController::SetRange(uint64_t firstSector, uint64_t lastS
 bool CIntelligentSearchController::Run(IIntelligentSearchCallback* callback, const MessagePump& pump) {
     if (!m_device) return false;
     bool ran = false;
-    RunJobWithPump([&] { ran = RunHere(callback); }, pump);
-    return ran;
+    return RunJobWithPump([&] { ran = RunHere(callback); }, pump) && ran;
 }
 
 bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback) {

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvix full-scan DEVICE [--json] [--all] [--first-sector S --last-sector E]:
+// reads the whole disk once and lists the FAT and NTFS partitions it could
+// rebuild, ranked, the suggested ones first. Each one opens with
+// 'files/recover --found N'.
+#include <cmath>
+#include <iostream>
+
+#include "cli/Command.h"
+#include "cli/FullScanProgress.h"
+#include "cli/Output.h"
+#include "core/DeviceArgument.h"
+#include "core/FullScan.h"
+#include "platform/Utf.h"
+
+namespace korvix::cli {
+namespace {
+
+struct FullScanOptions {
+    std::string device;
+    bool json = false;
+    bool all = false;
+    uint64_t firstSector = 0;
+    uint64_t lastSector = UINT64_MAX;
+};
+
+nlohmann::ordered_json Statistics(const ScanStatistics& s) {
+    nlohmann::ordered_json j;
+    j["fat_boot_records"] = s[kStatFatBootRecords];
+    j["fat_folders"] = s[kStatFatFolders];
+    j["ntfs_boot_records"] = s[kStatNtfsBootRecords];
+    j["ntfs_file_records"] = s[kStatNtfsFileRecords];
+    j["files_identified"] = s[kStatFilesIdentified];
+    j["total_files_found"] = s[kStatTotalFilesFound];
+    return j;
+}
+
+int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
+    std::string error;
+    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
+    if (!opened.disk) return Fail(error);
+    if (options.firstSector > options.lastSector) return Fail("--first-sector lies after --last-sector");
+    core::FullScanSession session(*opened.disk, GetScanSettings());
+    bool ran = false;
+    {
+        FullScanProgress progress(global.quiet || options.json);
+        ran = session.Run(progress, progress.Pump(), {options.firstSector, options.lastSector});
+        progress.Finish();
+    }
+    if (!ran) return Fail("the full scan could not start");
+
+    nlohmann::ordered_json doc;
+    doc["partitions"] = nlohmann::ordered_json::array();
+    const SearchedPartitionList& partitions = session.Partitions();
+    for (size_t i = 0; i < partitions.size(); ++i) {
+        const CSearchedPartitionInfo& p = *partitions[i];
+        if (!options.all && !p.suggested) continue;
+        nlohmann::ordered_json j;
+        j["index"] = i + 1;
+        j["start"] = p.startSector;
+        j["sectors"] = p.sectorCount;
+        j["fs"] = FileSystemTypeName(p.fileSystemType);
+        j["label"] = TrimRight(Utf16ToUtf8(p.GetLabel()));
+        j["rank"] = std::round(p.rank * 10000) / 10000;
+        j["suggested"] = p.suggested != 0;
+        j["files_match"] = p.FilesMatch;
+        j["folders_match"] = p.FoldersMatch;
+        j["evidence"] = p.evidencePoints;
+        doc["partitions"].push_back(j);
+    }
+    doc["statistics"] = Statistics(session.Statistics());
+    if (session.WasCancelled()) doc["cancelled"] = true;
+    if (options.json) {
+        PrintJson(doc);
+        return session.WasCancelled() ? kExitFailed : kExitOk;
+    }
+    if (session.WasCancelled()) std::cout << "Cancelled: the partitions found so far\n";
+    std::cout << opened.path << ": " << partitions.size() << " partition" << (partitions.size() == 1 ? "" : "s")
+              << " found, " << session.Suggested().size() << " suggested\n";
+    for (const auto& j : doc["partitions"]) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%3d %c start %12llu  %12llu sectors  %-10s  %-6s  rank %3d%%  ",
+                      j["index"].get<int>(), j["suggested"].get<bool>() ? '*' : ' ',
+                      static_cast<unsigned long long>(j["start"].get<uint64_t>()),
+                      static_cast<unsigned long long>(j["sectors"].get<uint64_t>()),
+                      FormatSize(j["sectors"].get<uint64_t>() * kSectorSize).c_str(), j["fs"].get<std::string>().c_str(),
+                      static_cast<int>(std::floor(j["rank"].get<double>() * 100 + 0.5)));
+        std::cout << line << j["label"].get<std::string>() << '\n';
+    }
+    const auto& s = doc["statistics"];
+    std::cout << "FAT boot records " << s["fat_boot_records"] << ", FAT folders " << s["fat_folders"]
+              << ", NTFS boot records " << s["ntfs_boot_records"] << ", NTFS file records " << s["ntfs_file_records"]
+              << ", files identified " << s["files_identified"] << ", total files found " << s["total_files_found"]
+              << '\n';
+    if (!doc["partitions"].empty()) std::cout << "Open with: korvix files " << options.device << " --found N[,M...]\n";
+    return session.WasCancelled() ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList& commands) {
+    auto options = std::make_shared<FullScanOptions>();
+    CLI::App* sub = app.add_subcommand("full-scan", "Read the whole disk once and rebuild damaged or formatted FAT and NTFS partitions");
+    sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
+    sub->add_flag("--json", options->json, "Print one JSON document");
+    sub->add_flag("--all", options->all, "List every partition found, not only the suggested ones");
+    sub->add_option("--first-sector", options->firstSector, "Scan from this sector on");
+    sub->add_option("--last-sector", options->lastSector, "Scan up to this sector (included)");
+    commands.push_back({sub, [options, &global] { return RunFullScan(*options, global); }});
+}
+
+}  // namespace korvix::cli

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// IIntelligentSearchCallback for the command line: the scan's worker thread
+// records the block reached and the counters; the waiting main thread draws
+// them in its pump. Ctrl-C stops the scan before its next block.
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include "cli/Interrupt.h"
+#include "cli/ProgressBar.h"
+#include "platform/WorkerJob.h"
+#include "search/full/IIntelligentSearchCallback.h"
+
+namespace korvix::cli {
+
+class FullScanProgress final : public IIntelligentSearchCallback {
+public:
+    explicit FullScanProgress(bool quiet);
+
+    void ReportProgress(uint64_t blockIndex) override;
+    void BeginProgress(uint64_t first, uint64_t last) override;
+    [[nodiscard]] bool IsCancelled() override { return Interrupted(); }
+    void GetStatistics(ScanStatistics& out) override;
+    void SetStatistics(const ScanStatistics& statistics) override;
+
+    /// The pump for RunJobWithPump: redraws the bar with the counters.
+    [[nodiscard]] MessagePump Pump();
+    /// Clears the bar's line.
+    void Finish() { m_bar.Finish(); }
+
+private:
+    static constexpr size_t kShown = 8;
+    std::atomic<uint64_t> m_first{0}, m_last{0}, m_done{0};
+    std::array<std::atomic<uint64_t>, kShown> m_counters{};
+    InterruptGuard m_interruptGuard;
+    ProgressBar m_bar;
+};
+
+}  // namespace korvix::cli

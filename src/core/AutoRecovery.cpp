@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/AutoRecovery.h"
+
+#include <algorithm>
+
+#include "core/LostPartitionScan.h"
+#include "core/VolumeTree.h"
+#include "storage/DiskDev.h"
+
+namespace korvix::core {
+namespace {
+
+bool UserCancelled(IDIRBuildCallback& progress) { return progress.CheckCancel() == kCallbackCancel; }
+
+bool HasFiles(const FileSystemTreePtr& tree) { return tree && tree->GetFirstChild(); }
+
+}  // namespace
+
+bool FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
+                          IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
+                          const MessagePump& pump, AutoVolumes& out, std::string& error) {
+    if (!OpenDeviceSet({device}, out.set, error, true)) return false;
+    CDiskDev& disk = *out.set.devices[0].disk;
+    // Disk ranges [start, end) of the volumes taken, so that a later stage
+    // adds only volumes elsewhere.
+    std::vector<std::pair<uint64_t, uint64_t>> taken;
+    const auto isFree = [&taken](uint64_t start, uint64_t sectors) {
+        const uint64_t end = sectors > UINT64_MAX - start ? UINT64_MAX : start + sectors;
+        for (auto [s, e] : taken)
+            if (start < e && s < end) return false;
+        return true;
+    };
+    // Table partitions whose volume could not be read: the later stages look for them.
+    std::vector<std::pair<uint64_t, uint64_t>> unread;
+    const auto stillUnread = [&] {
+        return std::any_of(unread.begin(), unread.end(), [&](auto p) { return isFree(p.first, p.second); });
+    };
+
+    // 1. The partitions the table lists, where a file system with files stands.
+    for (const ListedPartition& p : out.set.partitions) {
+        VolumeRequest request{&disk, p.record.startSector, p.record.sectorCount, &progress, pump, settings};
+        VolumeTreeResult built = BuildVolumeTree(request);
+        if (built.status == TreeBuildStatus::Cancelled || UserCancelled(progress)) {
+            error = "cancelled";
+            return false;
+        }
+        if (built.status == TreeBuildStatus::Built && HasFiles(built.tree)) {
+            out.volumes.push_back({&disk, std::move(built.tree)});
+            taken.emplace_back(p.record.startSector, p.record.startSector + p.record.sectorCount);
+            out.origin = AutoVolumes::Origin::Table;
+        } else {
+            unread.emplace_back(p.record.startSector, p.record.sectorCount);
+        }
+    }
+    if (!out.volumes.empty() && unread.empty()) return true;
+
+    // 2. Partitions the table lost, found by their boot sectors.
+    QuickSearchResult quick = SearchLostPartitions(disk, progress, pump);
+    if (quick.cancelled || UserCancelled(progress)) {
+        error = "cancelled";
+        return false;
+    }
+    for (const LostPartitionRecord& record : quick.lost) {
+        if (!isFree(record.startSector, record.sectorCount)) continue;
+        FileSystemTreePtr tree = BuildLostTree(record, settings, &progress, pump);
+        if (UserCancelled(progress)) {
+            error = "cancelled";
+            return false;
+        }
+        if (!HasFiles(tree)) continue;
+        out.windows.push_back(record.device);
+        out.volumes.push_back({record.device.get(), std::move(tree)});
+        taken.emplace_back(record.startSector, record.startSector + record.sectorCount);
+        out.origin = AutoVolumes::Origin::Lost;
+    }
+    if (!out.volumes.empty() && !stillUnread()) return true;
+
+    // 3. Whatever the full scan rebuilds: the suggested partitions.
+    out.fullScan = std::make_unique<FullScanSession>(disk, settings);
+    if (!out.fullScan->Run(scanProgress, pump, range)) {
+        error = "the full scan could not start";
+        return false;
+    }
+    if (out.fullScan->WasCancelled()) {
+        error = "cancelled";
+        return false;
+    }
+    for (size_t position : out.fullScan->Suggested()) {
+        const CSearchedPartitionInfo& p = *out.fullScan->Partitions()[position];
+        if (!isFree(p.startSector, p.sectorCount)) continue;
+        // One tree per volume, so that each lands in a folder of its own.
+        const size_t one[] = {position};
+        std::string buildError;
+        FileSystemTreePtr root = out.fullScan->BuildTrees(one, progress, pump, buildError);
+        if (buildError == "cancelled") {
+            error = buildError;
+            return false;
+        }
+        CFileNode* volume = root ? root->GetFirstChild() : nullptr;
+        if (!volume || volume->IsFileSystemNode() != 1) continue;
+        root->RemoveChild(volume);  // the volume node, detached from the scan's root
+        FileSystemTreePtr tree(static_cast<CFileSystemNode*>(volume));
+        tree->RecountSelection();
+        if (!HasFiles(tree)) continue;
+        out.volumes.push_back({&disk, std::move(tree)});
+        taken.emplace_back(p.startSector, p.EndSector());
+        out.origin = AutoVolumes::Origin::FullScan;
+    }
+    return true;
+}
+
+}  // namespace korvix::core

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What to recover from a disk the user knows nothing about: the partitions
+// of its table that hold files; where the table lists none or one that
+// cannot be read, the lost partitions of the quick search; where that still
+// leaves such a partition or nothing at all, the partitions the full scan
+// suggests. A later stage adds only volumes that overlap none taken before.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DeviceSet.h"
+#include "core/FullScan.h"
+#include "fs/tree/TreePtr.h"
+
+namespace korvix::core {
+
+struct AutoVolumes {
+    /// The last stage that gave a volume.
+    enum class Origin { None, Table, Lost, FullScan };
+    struct Volume {
+        IStorageDev* source = nullptr;  ///< what the tree reads (non-owning)
+        FileSystemTreePtr tree;         ///< its top node is a file-system node
+    };
+
+    DeviceSet set;                                 // the disk; destroyed last
+    std::vector<std::shared_ptr<IStorageDev>> windows;  ///< lost partitions' windows
+    std::unique_ptr<FullScanSession> fullScan;
+    Origin origin = Origin::None;
+    std::vector<Volume> volumes;                   // declared last: freed first
+};
+
+/// Opens `device` and finds its volumes with files, trying the table, then
+/// the quick search, then the full scan over `range`. False with `error`
+/// set when the device cannot be opened, a search cannot start or the user
+/// cancelled ("cancelled"); true with no volumes when nothing was found.
+[[nodiscard]] bool FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
+                                        IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
+                                        const MessagePump& pump, AutoVolumes& out, std::string& error);
+
+}  // namespace korvix::core

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/FullScan.h"
+
+#include "search/full/ChosenTrees.h"
+#include "search/full/IntelligentSearchController.h"
+#include "search/full/PartitionRanking.h"
+#include "core/DeviceSet.h"
+#include "storage/DiskDev.h"
+
+namespace korvix::core {
+
+FullScanSession::FullScanSession(IStorageDev& disk, const ScanSettings& settings)
+    : m_disk(disk), m_settings(settings), m_fat(m_settings), m_ntfs(m_settings) {}
+
+FullScanSession::~FullScanSession() = default;
+
+void FullScanSession::SetRawSearch(IFileSystemSearchController* scanner, IRawTreeBuilder* services) {
+    m_rawScanner = scanner;
+    m_rawServices = services;
+}
+
+bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePump& pump, const ScanRange& range) {
+    m_scanners.clear();
+    if (!m_settings.recoverRawFilesOnly || !m_rawScanner) {
+        m_scanners.push_back(&m_fat);
+        m_scanners.push_back(&m_ntfs);
+    }
+    if (m_rawScanner && m_settings.recoverRawFiles) m_scanners.push_back(m_rawScanner);
+    CIntelligentSearchController container;
+    container.SetDevice(&m_disk);
+    container.SetRange(range.firstSector, range.lastSector);
+    for (auto* scanner : m_scanners) {
+        scanner->SetRawFileSet(&m_rawFiles);
+        scanner->SetRawTreeBuilder(m_rawServices);
+        container.AddController(scanner);
+    }
+    if (!container.Run(&callback, pump)) return false;
+    m_statistics = container.GetStatistics();
+    m_cancelled = container.WasCancelled();
+    m_diskSectors = container.GetTotalSectors();
+    m_partitions.clear();
+    for (auto* scanner : m_scanners) scanner->CollectPartitions(m_partitions);
+    RankPartitions(m_partitions);
+    MarkSuggested(m_partitions, m_diskSectors);
+    return true;
+}
+
+std::vector<size_t> FullScanSession::Suggested() const {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < m_partitions.size(); ++i)
+        if (m_partitions[i]->suggested) positions.push_back(i);
+    return positions;
+}
+
+FileSystemTreePtr FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
+                                    const MessagePump& pump, std::string& error) {
+    if (positions.size() > kMaxChosenPartitions) {
+        error = "choose no more than " + std::to_string(kMaxChosenPartitions) + " partitions";
+        return nullptr;
+    }
+    std::vector<const CSearchedPartitionInfo*> chosen;
+    for (size_t position : positions) {
+        if (position >= m_partitions.size()) {
+            error = "no found partition " + std::to_string(position + 1);
+            return nullptr;
+        }
+        chosen.push_back(m_partitions[position].get());
+    }
+    FileSystemTreePtr root;
+    const bool ran = RunJobWithPump(
+        [&] {
+            if (m_partitions.empty() && m_rawServices) {
+                // Nothing but files found by signature: they alone, for the whole disk.
+                CFileSystemNode* top = CreateRootNode();
+                if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
+                    top->AppendChild(raw);
+                root.reset(top);
+                return;
+            }
+            root.reset(BuildChosenTrees(m_scanners, chosen, &m_disk, &progress, &m_rawFiles, m_rawServices));
+        },
+        pump);
+    if (!ran) {
+        error = "the tree build could not start";
+        return nullptr;
+    }
+    if (progress.CheckCancel() == kCallbackCancel) {
+        error = "cancelled";
+        return nullptr;
+    }
+    if (!root || !root->GetFirstChild()) {
+        error = "no files could be found in the chosen partitions";
+        return nullptr;
+    }
+    return root;
+}
+
+}  // namespace korvix::core
+
+namespace korvix::core {
+
+std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& devices, std::span<const int> numbers,
+                                             const ScanRange& range, const ScanSettings& settings,
+                                             IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
+                                             const MessagePump& pump, std::string& error) {
+    auto opened = std::make_unique<OpenedVolume>();
+    if (devices.empty() || !OpenDeviceSet({devices.front()}, opened->set, error, false)) {
+        if (error.empty()) error = "no device given";
+        return nullptr;
+    }
+    CDiskDev* disk = opened->set.devices[0].disk.get();
+    opened->fullScan = std::make_unique<FullScanSession>(*disk, settings);
+    if (!opened->fullScan->Run(scanProgress, pump, range)) {
+        error = "the full scan could not start";
+        return nullptr;
+    }
+    if (opened->fullScan->WasCancelled()) {
+        error = "cancelled";
+        return nullptr;
+    }
+    std::vector<size_t> positions;
+    const size_t found = opened->fullScan->Partitions().size();
+    for (int n : numbers) {
+        if (n < 1 || static_cast<size_t>(n) > found) {
+            error = "no found partition " + std::to_string(n) + ": 'korvix full-scan --all' lists " + std::to_string(found);
+            return nullptr;
+        }
+        positions.push_back(static_cast<size_t>(n - 1));
+    }
+    opened->tree = opened->fullScan->BuildTrees(positions, progress, pump, error);
+    if (!opened->tree) return nullptr;
+    opened->source = disk;
+    return opened;
+}
+
+}  // namespace korvix::core
