@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// raw_scan_image IMAGE [raw|all]: the full scan's pass over an image with the
-// signature scanner alone (raw) or with the FAT and NTFS scanners as well
+// raw_scan_image IMAGE [raw|all|list]: the full scan's pass over an image with
+// the signature scanner alone (raw) or with the FAT and NTFS scanners as well
 // (all), every RAW type selected; prints the files found per type and the
 // pass's speed, for timing the process against `cat IMAGE > /dev/null`.
+// list: the signature scanner alone, printing "SECTOR TYPE SIZE" per file.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: raw_scan_image IMAGE [raw|all]\n");
         return 2;
     }
-    const bool all = argc > 2 && std::string(argv[2]) == "all";
+    const std::string mode = argc > 2 ? argv[2] : "raw";
+    const bool all = mode == "all";
     korvix::CDiskDev disk{std::string(argv[1])};
     if (!disk.IsOpen() || disk.GetSectorCount() == 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
     if (!pass.RunHere(&callback)) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    if (mode == "list") {
+        for (const auto& f : files)
+            std::printf("%llu %d %llu\n", static_cast<unsigned long long>(f->startSector), f->fileType,
+                        static_cast<unsigned long long>(f->size));
+        return 0;
+    }
     std::map<int, std::pair<uint64_t, uint64_t>> perType;  // files, of them sized
     for (const auto& f : files) {
         auto& [count, sized] = perType[f->fileType];
