@@ -33,7 +33,7 @@ cat "$image" > /dev/null  # into the page cache
 
 seconds() { local s e; s=$(date +%s.%N); "$@" > "$work/last.out" 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 mb=$(echo "$size_mib * 1.048576" | bc -l)
-t_cat=$(seconds cat "$image")
+t_cat=$(seconds sh -c "cat \"$image\" > /dev/null")
 t_raw=$(seconds "$build/bench/raw_scan_image" "$image" raw); cp "$work/last.out" "$work/raw.out"
 t_all=$(seconds "$build/bench/raw_scan_image" "$image" all); cp "$work/last.out" "$work/all.out"
 printf 'cat:               %6.2f s  %7.0f MB/s\n' "$t_cat" "$(echo "$mb / $t_cat" | bc -l)"
