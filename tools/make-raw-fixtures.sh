@@ -30,6 +30,8 @@ export SOURCE_DATE_EPOCH=1700000000
 
 # Graphics.
 convert -size 320x240 gradient:red-blue -fill white -draw "circle 160,120 200,150" -quality 85 "$f/photo.jpg"
+# Larger than the analysers' 512 KiB read window, so that its walk crosses it.
+convert -seed 7 -size 1400x1000 plasma:fractal -quality 97 "$f/large.jpg"
 convert -size 200x150 gradient:green-yellow "$f/picture.png"
 convert -size 120x90 gradient:blue-white "$f/anim.gif"
 convert -size 100x80 gradient:red-black "$f/bitmap.bmp"

@@ -67,8 +67,9 @@ private:
         uint64_t position = from;
         const uint64_t end = from + limit;
         while (position < end) {
+            // Two bytes first, so that the window moves when only one of it is left.
+            if (reader.Read(position, 2).empty()) return 0;
             const ByteSpan run = reader.ReadRun(position);
-            if (run.size() < 2) return 0;  // the marker's second byte could not be read
             // Stop one byte early so that a marker across the window's end is seen on the next run.
             const size_t n = static_cast<size_t>(std::min<uint64_t>(run.size() - 1, end - position));
             const uint8_t* data = run.data();
