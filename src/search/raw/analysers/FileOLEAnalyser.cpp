@@ -4,7 +4,6 @@
 // from the names of the first directory entries, the size from the last
 // used entry of the allocation table.
 #include <string>
-#include <vector>
 
 #include "search/raw/Analysers.h"
 #include "search/raw/RawFileReader.h"
@@ -25,6 +24,18 @@ constexpr size_t kDirectoryEntry = 128;
 /// Byte offset of sector `index` of the document (the header is sector −1).
 uint64_t SectorOffset(uint32_t index) { return (static_cast<uint64_t>(index) + 1) * kSectorSize; }
 
+/// The FAT sectors named by the header and the DIFAT: only their number and
+/// the last one matter.
+struct FatSectors {
+    uint64_t count = 0;
+    uint32_t last = 0;
+    void Add(uint32_t sector) {
+        if (sector == kFree) return;
+        ++count;
+        last = sector;
+    }
+};
+
 class FileOLEAnalyser final : public IRawFileAnalyser {
 public:
     explicit FileOLEAnalyser(uint64_t maxFileSize) : IRawFileAnalyser(43, maxFileSize) {}
@@ -41,20 +52,17 @@ public:
         const ByteSpan header = reader.Read(0, kSectorSize);
         if (header.empty()) return true;
         const uint32_t directorySector = LoadU32LE(header, 48);
-        std::vector<uint32_t> fatSectors;
-        for (size_t i = 0; i < kHeaderFatEntries; ++i) {
-            const uint32_t s = LoadU32LE(header, 76 + 4 * i);
-            if (s != kFree) fatSectors.push_back(s);
-        }
-        if (!ReadDifat(reader, LoadU32LE(header, 68), fatSectors) || fatSectors.empty()) return true;
+        FatSectors fat;
+        for (size_t i = 0; i < kHeaderFatEntries; ++i) fat.Add(LoadU32LE(header, 76 + 4 * i));
+        if (!ReadDifat(reader, LoadU32LE(header, 68), fat) || fat.count == 0) return true;
 
-        const ByteSpan lastFat = reader.Read(SectorOffset(fatSectors.back()), kSectorSize);
+        const ByteSpan lastFat = reader.Read(SectorOffset(fat.last), kSectorSize);
         if (lastFat.empty()) return true;
         int64_t highest = -1;
         for (size_t i = 0; i < kEntriesPerFatSector; ++i) {
             if (LoadU32LE(lastFat, 4 * i) != kFree) highest = static_cast<int64_t>(i);
         }
-        uint64_t size = ((fatSectors.size() - 1) * kEntriesPerFatSector + static_cast<uint64_t>(highest + 1)) *
+        uint64_t size = ((fat.count - 1) * kEntriesPerFatSector + static_cast<uint64_t>(highest + 1)) *
                             kSectorSize + kSectorSize;
 
         const ByteSpan directory = reader.Read(SectorOffset(directorySector), kSectorSize);
@@ -73,17 +81,14 @@ public:
 private:
     /// Adds the FAT sectors listed in the DIFAT chain from `link`. False when
     /// a sector of the chain cannot be read.
-    bool ReadDifat(RawFileReader& reader, uint32_t link, std::vector<uint32_t>& fatSectors) const {
+    bool ReadDifat(RawFileReader& reader, uint32_t link, FatSectors& fat) const {
         bool first = true;
         uint32_t previous = 0;
         while (link != kEndOfChain && link != kFree && (first || link > previous) &&
                SectorOffset(link) <= MaxFileSize()) {
             const ByteSpan sector = reader.Read(SectorOffset(link), kSectorSize);
             if (sector.empty()) return false;
-            for (size_t i = 0; i < kDifatEntriesPerSector; ++i) {
-                const uint32_t s = LoadU32LE(sector, 4 * i);
-                if (s != kFree) fatSectors.push_back(s);
-            }
+            for (size_t i = 0; i < kDifatEntriesPerSector; ++i) fat.Add(LoadU32LE(sector, 4 * i));
             previous = link;
             link = LoadU32LE(sector, 4 * kDifatEntriesPerSector);
             first = false;
