@@ -14,18 +14,21 @@ counts=$("$korvix" full-scan "$image" --json --types jpg,png,zip,htm | python3 -
 import json, sys
 doc = json.load(sys.stdin)
 print(" ".join("%s=%d" % kv for kv in doc["raw_files"].items()))')
-check "full-scan counts the selected types" "JPG=1 PNG=1 HTM=2 ZIP=1" "$counts"
+check "full-scan counts the selected types" "JPG=2 PNG=1 HTM=2 ZIP=1" "$counts"
 check "an unknown type is refused" "1" "$("$korvix" full-scan "$image" --types jpg,xyz >/dev/null 2>&1; echo $?)"
 
 listing=$("$korvix" files "$image" --raw --types jpg,mp4,wav | grep -o 'Raw Files.*' | sort)
 expected=$(printf '%s\n' "Raw Files/" "Raw Files/JPEG Graphics file(.jpg.jpeg)/" \
-    "Raw Files/JPEG Graphics file(.jpg.jpeg)/FILE001.JPG" "Raw Files/MP4/" "Raw Files/MP4/FILE001.MP4" \
+    "Raw Files/JPEG Graphics file(.jpg.jpeg)/FILE001.JPG" "Raw Files/JPEG Graphics file(.jpg.jpeg)/FILE002.JPG" \
+    "Raw Files/MP4/" "Raw Files/MP4/FILE001.MP4" \
     "Raw Files/WAV/" "Raw Files/WAV/FILE001.WAV" | sort)
 check "files --raw lists the selected types" "$expected" "$listing"
 
 mkdir -p "$work/out"
 "$korvix" recover "$image" --raw --types jpg,png,zip,pdf,mp4,mov,asf,mp3,avi,rar,rtf --to "$work/out" >/dev/null 2>&1
-for pair in "JPEG Graphics file(.jpg.jpeg)/FILE001.JPG photo.jpg" "PNG/FILE001.PNG picture.png" \
+# Files are numbered in start-sector order: large.jpg lies before photo.jpg.
+for pair in "JPEG Graphics file(.jpg.jpeg)/FILE001.JPG large.jpg" "JPEG Graphics file(.jpg.jpeg)/FILE002.JPG photo.jpg" \
+    "PNG/FILE001.PNG picture.png" \
     "Zip compression file(.zip)/FILE001.ZIP bundle.zip" "PDF/FILE001.PDF report.pdf" "MP4/FILE001.MP4 clip.mp4" \
     "ASF/FILE001.ASF clip.asf" "MP3/FILE001.MP3 tone.mp3" "AVI/FILE001.AVI clip.avi" "RAR/FILE001.RAR bundle.rar" \
     "RTF/FILE001.RTF letter.rtf"; do
