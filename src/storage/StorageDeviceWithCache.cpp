@@ -33,6 +33,15 @@ bool CStorageDeviceWithCache::LoadBlock(uint32_t index) {
     return true;
 }
 
+const uint8_t* CStorageDeviceWithCache::CachedSectors(uint64_t firstSector, uint64_t sectorCount) const {
+    if (m_cachedBlock == kNoBlock || sectorCount == 0) return nullptr;
+    const uint64_t blockStart = m_cachedBlock * m_blockSize;
+    if (firstSector < blockStart || firstSector - blockStart >= m_blockSize ||
+        sectorCount > m_blockSize - (firstSector - blockStart))
+        return nullptr;
+    return m_buffer.get() + (firstSector - blockStart) * kSectorSize;
+}
+
 bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
     if (!m_parent) return false;
     if (m_cachedBlock == kNoBlock) return m_parent->ReadSectors(buffer, firstSector, sectorCount);

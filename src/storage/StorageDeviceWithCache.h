@@ -37,6 +37,11 @@ public:
     /// makes the block current with whatever the buffer then holds.
     bool LoadBlock(uint32_t index);
 
+    /// The cached bytes of sectors first .. first + count − 1 when the cached
+    /// block holds every one of them, else null. Valid until the next
+    /// LoadBlock or SetBlockSize; lets a scanner look at a block without a copy.
+    [[nodiscard]] const uint8_t* CachedSectors(uint64_t firstSector, uint64_t sectorCount) const;
+
     [[nodiscard]] uint32_t GetBlockSize() const { return m_blockSize; }
     [[nodiscard]] uint64_t GetCachedBlock() const { return m_cachedBlock; }
 

@@ -53,6 +53,24 @@ TEST(StorageDeviceWithCache, ServesTheBlockFromMemoryAndTheRestFromTheParent) {
     EXPECT_TRUE(disk.Reads().empty());
 }
 
+TEST(StorageDeviceWithCache, HandsOutTheCachedBytesOnlyForRangesInsideTheBlock) {
+    test::MemoryStorageDev disk(3000);
+    disk.FillWithSectorNumbers();
+    CStorageDeviceWithCache cache(&disk);
+    EXPECT_EQ(cache.CachedSectors(0, 1), nullptr) << "nothing cached yet";
+    ASSERT_TRUE(cache.LoadBlock(1));
+    const uint8_t* block = cache.CachedSectors(1000, 1000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0], 1000 & 0xFF);
+    EXPECT_EQ(block[999 * kSectorSize], 1999 & 0xFF);
+    EXPECT_EQ(cache.CachedSectors(1999, 1), block + 999 * kSectorSize);
+    struct Range {
+        uint64_t first, count;
+    };
+    for (Range r : {Range{999, 2}, Range{1500, 501}, Range{2000, 1}, Range{1000, 0}, Range{1000, UINT64_MAX}})
+        EXPECT_EQ(cache.CachedSectors(r.first, r.count), nullptr) << r.first << "+" << r.count;
+}
+
 TEST(StorageDeviceWithCache, ServesTheBlockAsLoaded) {
     test::MemoryStorageDev disk(3000);
     CStorageDeviceWithCache cache(&disk);

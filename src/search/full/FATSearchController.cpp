@@ -9,6 +9,7 @@
 #include "fs/fat/FATDirEntry.h"
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/TreeOps.h"
+#include "search/full/BlockBytes.h"
 
 namespace korvix {
 namespace {
@@ -200,11 +201,9 @@ CFATSearchedPartitionInfo* CFATSearchController::Insert(std::unique_ptr<CFATSear
 int CFATSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
     if (!m_device || m_block.empty() || sectorCount == 0) return 0;
     sectorCount = std::min(sectorCount, m_blockSize);
-    if (!m_device->ReadSectors(m_block.data(), firstSector, sectorCount))
-        LogA(3, "FAT scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(firstSector),
-             static_cast<unsigned long long>(firstSector + sectorCount - 1));
+    const uint8_t* block = BlockBytes(*m_device, firstSector, sectorCount, m_block);
     for (uint64_t i = 0; i < sectorCount; ++i) {
-        const ByteSpan sector(m_block.data() + i * kSectorSize, kSectorSize);
+        const ByteSpan sector(block + i * kSectorSize, kSectorSize);
         if (sector[0] == 0) continue;
         Examine(sector, firstSector + i, statistics);
     }
@@ -427,7 +426,11 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
                                                IDIRBuildCallback* callback) {
     const auto* c = dynamic_cast<const CFATSearchedPartitionInfo*>(&partition);
     if (!c || !device || !IsSupported(c->fileSystemType) || c->sectorsPerCluster == 0) return nullptr;
-    if (callback) callback->BeginStage(DefaultBuilderText(kTextReadingFatParameters).c_str(), 100);
+    if (callback) {
+        std::u16string caption = callback->GetText(kTextReadingFatParameters);
+        if (caption.empty()) caption = DefaultBuilderText(kTextReadingFatParameters);
+        callback->BeginStage(caption.c_str(), 100);
+    }
     const uint64_t fatStart = c->startSector + c->reservedSectors;
     auto table = CreateTwoFATTable(device, fatStart, c->fileSystemType, c->sectorsPerFAT,
                                    (c->openFlags & UseFirstFAT) != 0, (c->openFlags & UseSecondFAT) != 0);

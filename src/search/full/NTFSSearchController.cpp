@@ -12,6 +12,7 @@
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/SystemFiles.h"
 #include "fs/ntfs/VolumeLabel.h"
+#include "search/full/BlockBytes.h"
 
 namespace korvix {
 namespace {
@@ -22,7 +23,7 @@ constexpr size_t kRecordSectors = 2;        // 1024-byte file records
 constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
 constexpr size_t kRestartPageSectors = 8;
 constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector lies in a volume's first 8 sectors
-constexpr size_t kMaxRecordRuns = 4'000'000;
+constexpr size_t kMaxRecordRuns = 1'000'000;  // about 48 MiB of runs at most
 constexpr size_t kMaxCandidates = 1000;
 constexpr size_t kFilterAbove = 49;
 constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kBitmapRecordNumber = 6;
@@ -75,7 +76,7 @@ void CNTFSSearchController::SetBlockSize(int sectors) { m_blockSize = sectors > 
 
 void CNTFSSearchController::BeginScan() {
     m_diskSectors = m_device ? m_device->GetSectorCount() : 0;
-    m_buffer.assign(SectorBytes(m_blockSize + kCarrySectors), 0);
+    m_buffer.assign(SectorBytes(2 * kCarrySectors), 0);
     m_carrySectors = 0;
     m_carryFirst = 0;
     m_candidates.clear();
@@ -127,24 +128,34 @@ int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount,
     sectorCount = std::min(sectorCount, m_blockSize);
     // A block that does not follow the carried sectors ends their joining.
     if (m_carrySectors && m_carryFirst + m_carrySectors != firstSector) FinishCarry();
-    uint8_t* block = m_buffer.data() + m_carrySectors * kSectorSize;
-    if (!m_device->ReadSectors(block, firstSector, sectorCount)) {
-        // The pass hands over what it could read; this read is the cache's own.
-        LogA(3, "NTFS scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(firstSector),
-             static_cast<unsigned long long>(firstSector + sectorCount - 1));
-    }
     const uint64_t records = statistics[kStatNtfsFileRecords];
-    const uint64_t total = m_carrySectors + sectorCount;
-    const uint64_t base = firstSector - m_carrySectors;
-    // Every sector whose 16-sector window lies in the buffer is examined now;
-    // the rest wait for the next block.
-    const uint64_t ready = total > kCarrySectors ? total - kCarrySectors : 0;
-    for (uint64_t p = 0; p < ready; ++p)
-        Examine(m_buffer.data() + p * kSectorSize, kWindowSectors, base + p, statistics);
-    const uint64_t keep = total - ready;
-    std::memmove(m_buffer.data(), m_buffer.data() + ready * kSectorSize, keep * kSectorSize);
-    m_carrySectors = keep;
-    m_carryFirst = base + ready;
+    const uint8_t* block = BlockBytes(*m_device, firstSector, sectorCount, m_blockCopy);
+    if (sectorCount >= kCarrySectors) {
+        // The carried sectors' windows reach into this block's first sectors.
+        if (m_carrySectors) {
+            std::memcpy(m_buffer.data() + m_carrySectors * kSectorSize, block, kCarrySectors * kSectorSize);
+            for (uint64_t p = 0; p < m_carrySectors; ++p)
+                Examine(m_buffer.data() + p * kSectorSize, kWindowSectors, m_carryFirst + p, statistics);
+        }
+        // Every sector whose window lies in the block, where the cache keeps it.
+        for (uint64_t q = 0; q + kCarrySectors < sectorCount; ++q)
+            Examine(block + q * kSectorSize, kWindowSectors, firstSector + q, statistics);
+        std::memcpy(m_buffer.data(), block + (sectorCount - kCarrySectors) * kSectorSize, kCarrySectors * kSectorSize);
+        m_carrySectors = kCarrySectors;
+        m_carryFirst = firstSector + sectorCount - kCarrySectors;
+    } else {
+        // A short last block: join it to the carried sectors and examine
+        // what has a whole window; the rest waits for EndScan.
+        std::memcpy(m_buffer.data() + m_carrySectors * kSectorSize, block, sectorCount * kSectorSize);
+        const uint64_t total = m_carrySectors + sectorCount;
+        const uint64_t base = firstSector - m_carrySectors;
+        const uint64_t ready = total > kCarrySectors ? total - kCarrySectors : 0;
+        for (uint64_t p = 0; p < ready; ++p)
+            Examine(m_buffer.data() + p * kSectorSize, kWindowSectors, base + p, statistics);
+        std::memmove(m_buffer.data(), m_buffer.data() + ready * kSectorSize, (total - ready) * kSectorSize);
+        m_carrySectors = total - ready;
+        m_carryFirst = base + ready;
+    }
     statistics[13] = statistics[kStatNtfsFileRecords] - records;
     return 0;
 }
@@ -445,7 +456,9 @@ uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo
 }
 
 void CNTFSSearchController::SettleMirrors() {
-    for (auto& [tableSector, candidate] : m_pendingMirrors) {
+    for (auto& pending : m_pendingMirrors) {
+        const uint64_t tableSector = pending.first;
+        std::unique_ptr<CSearchedNTFSPartitionInfo>& candidate = pending.second;
         // A table that turned out to be a confirmed real $MFT is no mirror.
         const bool isRealMft = std::any_of(m_candidates.begin(), m_candidates.end(), [&](const auto& entry) {
             return (entry.second->evidence & kNtfsMftAndMirror) && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
@@ -514,6 +527,7 @@ void CNTFSSearchController::EndScan() {
     m_keptMftRecords = std::move(m_mftRecords);
     m_keptRecordRuns = std::move(m_recordRuns);
     std::vector<uint8_t>().swap(m_buffer);
+    std::vector<uint8_t>().swap(m_blockCopy);
     m_mftRecords.clear();
     m_recordRuns.clear();
     m_directories.clear();

@@ -102,9 +102,11 @@ private:
     uint64_t m_blockSize = 1000;
     uint64_t m_diskSectors = 0;
 
-    // Working storage of the pass: the block behind a carry of the sectors
-    // whose 16-sector window reaches into the next block.
+    // Working storage of the pass: the sectors whose 16-sector window reaches
+    // into the next block, followed by that block's first sectors; and a
+    // copy of a block that the cache does not hold.
     std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_blockCopy;
     uint64_t m_carrySectors = 0;
     uint64_t m_carryFirst = 0;  // device sector of the first carried sector
     std::array<uint8_t, 4096> m_scratch{};

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A FAT32 file whose clusters were reused keeps only its first cluster
-// number in its directory entry, and that number has only 16 bits on FAT12/16
-// -style damaged entries. Where the signature search found a file of the same
-// type whose start sector agrees with the entry's data start in its low 16
-// bits, that file is offered as a second version of the entry ("NAME#2.EXT").
+// A deleted FAT32 entry often loses the high word of its first cluster, so
+// the place it points at may hold other data. Where the signature search
+// found a file of the entry's type whose start sector agrees with the
+// entry's data sector in its low 16 bits, that file is offered beside the
+// entry as its second version ("NAME#2.EXT").
 #pragma once
 
 #include "fs/tree/FileNode.h"

@@ -27,10 +27,34 @@ struct ScanResult {
     ScanStatistics statistics;
 };
 
+// A disk image seen `shift` sectors later than it lies: zero sectors come
+// first, so that structures cross the pass's block edges elsewhere.
+class ShiftedDev final : public IStorageDev {
+public:
+    ShiftedDev(IStorageDev& inner, uint64_t shift) : m_inner(inner), m_shift(shift) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (count > 0 && first < m_shift) {
+            std::fill_n(out, kSectorSize, 0);
+            out += kSectorSize;
+            ++first;
+            --count;
+        }
+        return count == 0 || m_inner.ReadSectors(out, first - m_shift, count);
+    }
+    uint64_t GetSectorCount() override { return m_inner.GetSectorCount() + m_shift; }
+    int GetDeviceType() const override { return kDeviceDisk; }
+
+private:
+    IStorageDev& m_inner;
+    uint64_t m_shift;
+};
+
 class FullScan {
 public:
-    explicit FullScan(const std::string& image) : m_disk(test::Fixture(image).string()), m_fat(m_settings), m_ntfs(m_settings) {
-        EXPECT_TRUE(m_disk.IsOpen()) << image;
+    explicit FullScan(const std::string& image, uint64_t shift = 0)
+        : m_image(test::Fixture(image).string()), m_disk(m_image, shift), m_fat(m_settings), m_ntfs(m_settings) {
+        EXPECT_TRUE(m_image.IsOpen()) << image;
         m_fat.SetRawFileSet(&m_raw);
         m_ntfs.SetRawFileSet(&m_raw);
         m_container.SetDevice(&m_disk);
@@ -64,7 +88,8 @@ public:
 
 private:
     ScanSettings m_settings;
-    CDiskDev m_disk;
+    CDiskDev m_image;
+    ShiftedDev m_disk;
     RawFileSet m_raw;
     CFATSearchController m_fat;
     CNTFSSearchController m_ntfs;
@@ -179,6 +204,41 @@ TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
     EXPECT_EQ(fat->openFlags & (FirstFATFound | SecondFATFound), uint32_t{SecondFATFound});
     EXPECT_EQ(fat->reservedSectors, 32u);
     EXPECT_EQ(fat->sectorCount, 131072u);
+}
+
+TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
+    // Shifted by an odd number of sectors, file records and index blocks
+    // straddle the edges of the 1000-sector blocks: the result must not change.
+    FullScan plain("fullscan-noboot.img");
+    const CSearchedPartitionInfo* expected = plain.Find(2048, kFsNtfs);
+    ASSERT_NE(expected, nullptr);
+    for (uint64_t shift : {1u, 7u, 501u}) {
+        FullScan shifted("fullscan-noboot.img", shift);
+        const CSearchedPartitionInfo* found = shifted.Find(2048 + shift, kFsNtfs);
+        ASSERT_NE(found, nullptr) << shift;
+        EXPECT_EQ(found->FoldersMatch, expected->FoldersMatch) << shift;
+        EXPECT_EQ(found->evidencePoints, expected->evidencePoints) << shift;
+        EXPECT_EQ(found->sectorCount, expected->sectorCount) << shift;
+        CFileSystemNode* a = plain.Build(*expected);
+        CFileSystemNode* b = shifted.Build(*found);
+        ASSERT_TRUE(a && b);
+        std::map<std::string, CFileNode*> pa, pb;
+        CollectPaths(a, "", pa);
+        CollectPaths(b, "", pb);
+        EXPECT_EQ(pa.size(), pb.size()) << shift;
+        FreeTree(a);
+        FreeTree(b);
+    }
+}
+
+TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {
+    // The FAT32 that mkfs.fat wrote over the NTFS: boot sector, backup and both FATs.
+    FullScan scan("fullscan-ntfs2fat.img");
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(scan.Find(2048, kFsFat32));
+    ASSERT_NE(fat, nullptr);
+    EXPECT_EQ(fat->openFlags & 0x1FF, uint32_t{kFATBootFat32 | BackupBootSector | FirstFATFound | UseFirstFAT | SecondFATFound});
+    EXPECT_EQ(fat->evidencePoints, 100u);
+    EXPECT_EQ(fat->sectorCount, 278528u);
 }
 
 }  // namespace
