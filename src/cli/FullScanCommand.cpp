@@ -5,13 +5,16 @@
 // 'files/recover --found N'.
 #include <cmath>
 #include <iostream>
+#include <map>
 
 #include "cli/Command.h"
 #include "cli/FullScanProgress.h"
 #include "cli/Output.h"
+#include "cli/RawOptions.h"
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
 #include "platform/Utf.h"
+#include "search/raw/RawTypeRegistry.h"
 
 namespace korvix::cli {
 namespace {
@@ -22,7 +25,19 @@ struct FullScanOptions {
     bool all = false;
     uint64_t firstSector = 0;
     uint64_t lastSector = UINT64_MAX;
+    RawOptions raw;
 };
+
+/// Files found by signature per listed type, in the order of the type list.
+nlohmann::ordered_json RawCounts(const RawFileSet& files) {
+    std::map<int, uint64_t> counts;
+    for (const auto& f : files) ++counts[f->fileType];
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const RawTypeEntry& e : RawTypeRegistry()) {
+        if (counts[e.id] != 0) j[std::string(e.extension)] = counts[e.id];
+    }
+    return j;
+}
 
 nlohmann::ordered_json Statistics(const ScanStatistics& s) {
     nlohmann::ordered_json j;
@@ -40,6 +55,7 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
     if (!opened.disk) return Fail(error);
     if (options.firstSector > options.lastSector) return Fail("--first-sector lies after --last-sector");
+    if (!ApplyRawOptions(options.raw, GetScanSettings(), error)) return Fail(error);
     core::FullScanSession session(*opened.disk, GetScanSettings());
     bool ran = false;
     {
@@ -69,6 +85,7 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         doc["partitions"].push_back(j);
     }
     doc["statistics"] = Statistics(session.Statistics());
+    doc["raw_files"] = RawCounts(session.RawFiles());
     if (session.WasCancelled()) doc["cancelled"] = true;
     if (options.json) {
         PrintJson(doc);
@@ -92,6 +109,11 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
               << ", NTFS boot records " << s["ntfs_boot_records"] << ", NTFS file records " << s["ntfs_file_records"]
               << ", files identified " << s["files_identified"] << ", total files found " << s["total_files_found"]
               << '\n';
+    if (!doc["raw_files"].empty()) {
+        std::cout << "RAW files:";
+        for (const auto& item : doc["raw_files"].items()) std::cout << ' ' << item.key() << ' ' << item.value();
+        std::cout << "  (open with: korvix files " << options.device << " --raw)\n";
+    }
     if (!doc["partitions"].empty()) std::cout << "Open with: korvix files " << options.device << " --found N[,M...]\n";
     return session.WasCancelled() ? kExitFailed : kExitOk;
 }
@@ -106,6 +128,7 @@ void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList&
     sub->add_flag("--all", options->all, "List every partition found, not only the suggested ones");
     sub->add_option("--first-sector", options->firstSector, "Scan from this sector on");
     sub->add_option("--last-sector", options->lastSector, "Scan up to this sector (included)");
+    AddRawOptions(sub, options->raw);
     commands.push_back({sub, [options, &global] { return RunFullScan(*options, global); }});
 }
 

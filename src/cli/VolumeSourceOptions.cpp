@@ -25,8 +25,14 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     auto* found = sub->add_option("--found", options.found,
                                   "Run the full scan and open found partitions N[,M...] of 'korvix full-scan --all'")
                       ->delimiter(',');
-    sub->add_option("--first-sector", options.firstSector, "With --found or --auto: the full scan starts at this sector");
-    sub->add_option("--last-sector", options.lastSector, "With --found or --auto: the full scan ends at this sector (included)");
+    sub->add_option("--first-sector", options.firstSector,
+                    "With --found, --raw or --auto: the full scan starts at this sector");
+    sub->add_option("--last-sector", options.lastSector,
+                    "With --found, --raw or --auto: the full scan ends at this sector (included)");
+    auto* raw = sub->add_flag("--raw", options.raw,
+                              "Run the signature search over the whole disk and open its \"Raw Files\"");
+    AddRawOptions(sub, options.rawOptions);
+    raw->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost)->excludes(found);
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
@@ -35,6 +41,18 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
 
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                                    std::string& error, bool quiet) {
+    if (!ApplyRawOptions(options.rawOptions, GetScanSettings(), error)) return nullptr;
+    if (options.raw) {
+        // The signature search alone: its files of the whole disk under "Raw Files".
+        ScanSettings settings = GetScanSettings();
+        settings.recoverRawFiles = true;
+        settings.recoverRawFilesOnly = true;
+        FullScanProgress scanProgress(quiet);
+        auto opened = core::OpenFoundTrees(options.devices, {}, {options.firstSector, options.lastSector}, settings,
+                                           scanProgress, progress, progress.Pump(), error);
+        scanProgress.Finish();
+        return opened;
+    }
     if (!options.found.empty()) {
         FullScanProgress scanProgress(quiet);
         auto opened = core::OpenFoundTrees(options.devices, options.found, {options.firstSector, options.lastSector},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/BuildProgress.h"
+#include "cli/RawOptions.h"
 #include "core/VolumeSource.h"
 
 namespace korvix::cli {
@@ -25,10 +26,12 @@ struct VolumeSourceOptions {
     std::vector<int> found;   ///< found partitions N, M... of the full scan (from 1, in 'full-scan --all' order)
     uint64_t firstSector = 0;          ///< the full scan's range (--found)
     uint64_t lastSector = UINT64_MAX;
+    bool raw = false;        ///< the whole disk's files found by signature ("Raw Files")
+    RawOptions rawOptions;   ///< --types, --max-raw-size
 };
 
-/// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found and the full
-/// scan's --first-sector and --last-sector to `sub`.
+/// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found, --raw, the full
+/// scan's --first-sector and --last-sector, and --types and --max-raw-size to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
 
 /// Opens the devices and builds the chosen volume's tree (with --found: runs

@@ -4,13 +4,22 @@
 #include "search/full/ChosenTrees.h"
 #include "search/full/IntelligentSearchController.h"
 #include "search/full/PartitionRanking.h"
+#include "search/raw/RAWSearchController.h"
+#include "search/raw/RawTreeBuilder.h"
 #include "core/DeviceSet.h"
 #include "storage/DiskDev.h"
 
 namespace korvix::core {
 
 FullScanSession::FullScanSession(IStorageDev& disk, const ScanSettings& settings)
-    : m_disk(disk), m_settings(settings), m_fat(m_settings), m_ntfs(m_settings) {}
+    : m_disk(disk),
+      m_settings(settings),
+      m_fat(m_settings),
+      m_ntfs(m_settings),
+      m_ownRawScanner(std::make_unique<CRAWSearchController>(m_settings)),
+      m_ownRawServices(std::make_unique<CRawTreeBuilder>(m_settings)) {
+    SetRawSearch(m_ownRawScanner.get(), m_ownRawServices.get());
+}
 
 FullScanSession::~FullScanSession() = default;
 

@@ -52,6 +52,8 @@ public:
     /// The found partitions, highest rank first.
     [[nodiscard]] const SearchedPartitionList& Partitions() const { return m_partitions; }
     [[nodiscard]] const ScanStatistics& Statistics() const { return m_statistics; }
+    /// The files found by signature, by start sector.
+    [[nodiscard]] const RawFileSet& RawFiles() const { return m_rawFiles; }
     [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
     [[nodiscard]] uint64_t DiskSectors() const { return m_diskSectors; }
     /// Positions in Partitions() of the suggested set, in list order.
@@ -72,6 +74,8 @@ private:
     RawFileSet m_rawFiles;
     CFATSearchController m_fat;
     CNTFSSearchController m_ntfs;
+    std::unique_ptr<IFileSystemSearchController> m_ownRawScanner;  // the signature search unless another is plugged in
+    std::unique_ptr<IRawTreeBuilder> m_ownRawServices;
     IFileSystemSearchController* m_rawScanner = nullptr;  // non-owning
     IRawTreeBuilder* m_rawServices = nullptr;             // non-owning
     std::vector<IFileSystemSearchController*> m_scanners;

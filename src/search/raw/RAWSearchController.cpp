@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "search/raw/RAWSearchController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diag/Log.h"
+#include "search/raw/RawFileReader.h"
+
+namespace korvix {
+namespace {
+
+/// OnSectors may ask again for the sector in hand; this bounds a broken
+/// analyser that would never stop asking.
+constexpr int kMaxDeliveriesPerSector = 1 << 16;
+
+bool FirstFourZero(const uint8_t* d) { return (d[0] | d[1] | d[2] | d[3]) == 0; }
+
+}  // namespace
+
+void CRAWSearchController::BeginScan() {
+    m_analysers = BuildAnalyserList(m_settings.selectedRawTypes, m_settings.maxRawFileSize);
+    m_requests.clear();
+    m_marker = EndMarker{};
+    m_waiting.clear();
+    m_deviceSectors = m_device ? m_device->GetSectorCount() : 0;
+    m_buffer.assign(SectorBytes(m_blockSize + 2), 0);
+    m_historyReady = false;
+    m_firstBlockDone = false;
+    m_lookBehindPending = false;
+    RawFileReader::Shared().Reset();
+}
+
+void CRAWSearchController::StartHistory(uint64_t firstSector) {
+    m_historyReady = m_blockSize > 0 && m_blockSize <= UINT32_MAX &&
+                     m_history.Init(firstSector, m_device, static_cast<uint32_t>(m_blockSize), kHistoryBlocks);
+    RawFileReader::Shared().Reset();
+}
+
+int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
+    if (m_analysers.Empty() || !m_device || !m_files || sectorCount == 0 || m_blockSize == 0) return 0;
+    const size_t n = static_cast<size_t>(std::min(sectorCount, m_blockSize));
+    if (m_firstBlockDone && firstSector != m_nextSector) {
+        // A gap: the history and the look-behind no longer join the new block.
+        SizeWaitingFiles(true);
+        m_lookBehindPending = false;
+        m_firstBlockDone = false;
+    }
+
+    // Look-behind: the previous block's last sector, before the new block overwrites it.
+    if (m_firstBlockDone) std::memmove(BufferSector(0), BufferSector(m_blockCount), kSectorSize);
+    m_blockCount = n;
+    uint8_t* block = BufferSector(1);
+    if (!m_device->ReadSectors(block, firstSector, n)) std::memset(block, 0, SectorBytes(n));
+    // Zeros behind the block, so that patterns compared past its end meet zeros.
+    std::memset(BufferSector(1 + n), 0, SectorBytes(m_blockSize + 1 - n));
+    if (!m_firstBlockDone) StartHistory(firstSector);
+    // Only whole blocks join the history; reads of a short last block go to the device.
+    if (m_historyReady && n == m_blockSize) m_history.Append(block);
+
+    if (m_firstBlockDone && m_lookBehindPending) {
+        DeliverRequests(firstSector - 1, 0);
+        EndMarkerStep(firstSector - 1, BufferSector(0));
+    }
+    m_firstBlockDone = true;
+    m_lookBehindPending = false;
+
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t sector = firstSector + i;
+        const uint8_t* data = BufferSector(1 + i);
+        if (!FirstFourZero(data)) OfferSector(sector, data, statistics);
+        const bool lastOfBlock = i + 1 == n;
+        const bool lastOfDevice = m_deviceSectors != 0 && sector + 1 >= m_deviceSectors;
+        if (lastOfBlock && !lastOfDevice) {
+            m_lookBehindPending = true;  // finished with the next block's data behind it
+            continue;
+        }
+        EndMarkerStep(sector, data);
+        DeliverRequests(sector, 1 + i);
+    }
+    m_fresh.reset();
+    m_nextSector = firstSector + n;
+
+    if (m_historyReady && m_history.IsFull()) SizeWaitingFiles(false);
+    return 0;
+}
+
+void CRAWSearchController::OfferSector(uint64_t sector, const uint8_t* data, ScanStatistics& statistics) {
+    if (!m_fresh) m_fresh = std::make_unique<CRawFileInfo>();
+    const ByteSpan d(data, kSectorSize);
+    IRawFileAnalyser* analyser = m_analysers.MatchFirst(d, *m_fresh);
+    if (!analyser) return;
+    if (m_marker.file) EndSearch(sector * kSectorSize, RawEndReason::kNextFile);
+    m_fresh->startSector = sector;
+    m_fresh->analyser = analyser;
+    m_fresh->analyserType = analyser->GetTypeId();
+    CRawFileInfo* file = InsertRawFile(*m_files, std::move(m_fresh));
+    if (!file) return;  // a file already starts here (the sector was scanned before)
+    statistics[kStatFilesIdentified] += 1;
+    statistics[kStatTotalFilesFound] += 1;
+    if (file->size != 0) return;
+    if (analyser->UsesScanServices()) {
+        try {
+            (void)analyser->StartSizing(*file, d, *this);
+        } catch (...) {
+        }
+    } else {
+        m_waiting.push_back(file);
+    }
+}
+
+void CRAWSearchController::EndMarkerStep(uint64_t sector, const uint8_t* data) {
+    if (!m_marker.file || sector < m_marker.fromSector) return;
+    if ((sector - m_marker.fromSector) >= (m_marker.maxSize + kSectorSize - 1) / kSectorSize) {
+        EndSearch(sector * kSectorSize, RawEndReason::kMaximum);
+        return;
+    }
+    // The comparison may run past the sector into the bytes behind it in the buffer.
+    for (const auto& [pattern, length] : {std::pair{m_marker.first.data(), m_marker.firstLength},
+                                          std::pair{m_marker.second.data(), m_marker.secondLength}}) {
+        if (length == 0) continue;
+        const void* hit = memmem(data, kSectorSize - 1 + length, pattern, length);
+        if (hit) {
+            EndSearch(sector * kSectorSize + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - data),
+                      RawEndReason::kFound);
+            return;
+        }
+    }
+}
+
+void CRAWSearchController::EndSearch(uint64_t byteOffset, RawEndReason reason) {
+    CRawFileInfo* file = m_marker.file;
+    m_marker.file = nullptr;
+    if (!file || !file->analyser) return;
+    try {
+        file->analyser->OnEnd(*file, byteOffset, reason);
+    } catch (...) {
+    }
+}
+
+void CRAWSearchController::DeliverRequests(uint64_t sector, size_t index) {
+    for (int delivered = 0; !m_requests.empty() && delivered < kMaxDeliveriesPerSector; ++delivered) {
+        auto it = m_requests.begin();
+        if (it->first > sector) return;
+        const uint64_t first = it->first;
+        const Request request = it->second;
+        m_requests.erase(it);
+        if (first < sector) {
+            LogA(2, "sector feeler find less than current sector SECTOR_FEELER");
+            continue;
+        }
+        // Sectors held from here: the rest of the block (and the look-behind's block).
+        const uint64_t inBuffer = 1 + m_blockCount - index;
+        ByteSpan data;
+        std::vector<uint8_t> temporary;
+        if (request.count <= inBuffer) {
+            data = ByteSpan(BufferSector(index), SectorBytes(request.count));
+        } else if (m_deviceSectors != 0 && first < m_deviceSectors && request.count <= m_deviceSectors - first) {
+            temporary.resize(SectorBytes(request.count));
+            if (!m_device->ReadSectors(temporary.data(), first, request.count)) continue;
+            data = temporary;
+        } else {
+            continue;  // past the device's end: the file keeps the size it has
+        }
+        if (!request.file->analyser) continue;
+        try {
+            request.file->analyser->OnSectors(*request.file, data, first, request.count, request.parameter, *this);
+        } catch (...) {
+        }
+    }
+}
+
+void CRAWSearchController::SetEndMarker(ByteSpan pattern, uint64_t maxSize, uint64_t fromSector, CRawFileInfo* file,
+                                        ByteSpan second) {
+    m_marker.firstLength = std::min(pattern.size(), kMaxPattern);
+    std::copy_n(pattern.begin(), m_marker.firstLength, m_marker.first.begin());
+    m_marker.secondLength = std::min(second.size(), kMaxPattern);
+    std::copy_n(second.begin(), m_marker.secondLength, m_marker.second.begin());
+    m_marker.maxSize = maxSize;
+    m_marker.fromSector = fromSector;
+    m_marker.file = m_marker.firstLength ? file : nullptr;
+}
+
+void CRAWSearchController::RequestSectors(uint64_t firstSector, uint64_t count, CRawFileInfo* file,
+                                          uint64_t parameter) {
+    if (count == 0 || !file) return;
+    m_requests.emplace(firstSector, Request{count, file, parameter});
+}
+
+void CRAWSearchController::SizeWaitingFiles(bool all) {
+    IStorageDev& device = m_historyReady ? static_cast<IStorageDev&>(m_history) : *m_device;
+    const uint64_t oldestBlockEnd = m_history.GetWindowStart() + m_blockSize - 1;
+    while (!m_waiting.empty() && (all || m_waiting.front()->startSector <= oldestBlockEnd)) {
+        CRawFileInfo* file = m_waiting.front();
+        m_waiting.pop_front();
+        try {
+            (void)file->analyser->ComputeSize(*file, device);
+        } catch (...) {
+            file->size = 0;
+        }
+    }
+}
+
+void CRAWSearchController::EndScan() {
+    if (m_firstBlockDone && !m_buffer.empty()) {
+        if (m_lookBehindPending) {
+            const uint64_t last = m_nextSector - 1;
+            EndMarkerStep(last, BufferSector(m_blockCount));
+            DeliverRequests(last, m_blockCount);
+        }
+        // The data ended before the marker: the file ends with it.
+        if (m_marker.file) EndSearch(m_nextSector * kSectorSize, RawEndReason::kNextFile);
+        if (m_device) SizeWaitingFiles(true);
+    }
+    m_requests.clear();
+    m_marker = EndMarker{};
+    m_waiting.clear();
+    m_buffer = {};
+    m_fresh.reset();
+    m_lookBehindPending = false;
+    RawFileReader::Shared().Reset();
+}
+
+}  // namespace korvix
