@@ -18,9 +18,11 @@ echo
 count=$("$korvix" partitions "$image" --json | grep -o '"index":' | wc -l)
 for n in $(seq 1 "$count"); do
     echo
-    echo "== partition $n"
+    echo "== deleted files of partition $n"
     "$korvix" files "$image" --volume "$n" --deleted-only | sed 's/^/deleted: /'
-    "$korvix" recover "$image" --volume "$n" --to "$out"
 done
+echo
+echo "== recovering everything (korvix recover --auto)"
+"$korvix" recover "$image" --auto --to "$out"
 echo
 echo "Recovered files are in $out"
