@@ -52,7 +52,7 @@ bool ProbeExFat(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
     ExFATVolume volume;
     if (!MountExFAT(volume, window)) return false;
     out.fileSystem = kFsExFat;
-    out.sectorCount = volume.VolumeLength();
+    out.sectorCount = volume.VolumeDeviceSectors();
     out.label = CutLabel(volume.label);
     UnmountExFAT(volume);
     return true;

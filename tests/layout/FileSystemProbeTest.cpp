@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The volume probe on FAT volumes made by mkfs.fat with 512- to 4096-byte
-// sectors: the size it reports is in device sectors whatever the volume's own.
+// The volume probe on FAT volumes made by mkfs.fat and exFAT volumes made by
+// mkfs.exfat with 512- to 4096-byte sectors: the size it reports is in
+// device sectors whatever the volume's own.
 #include <gtest/gtest.h>
 
 #include "fs/tree/FileSystemType.h"
@@ -32,6 +33,16 @@ TEST(FileSystemProbe, FatVolumesOfEverySectorSize) {
         for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(Utf16ToUtf8(probe.label), "VOL " + upper);
     }
+}
+
+TEST(FileSystemProbe, ExFatOf4096ByteSectors) {
+    CDiskDev disk(Fixture("exfat-tree-4kn.img").string());
+    ASSERT_TRUE(disk.IsOpen());
+    VolumeProbeResult probe;
+    ASSERT_TRUE(ProbeFileSystem(disk, 0, probe));
+    EXPECT_EQ(probe.fileSystem, kFsExFat);
+    EXPECT_EQ(probe.sectorCount, 32u * 2048);  // the whole 32 MiB image
+    EXPECT_EQ(Utf16ToUtf8(probe.label), "KorvixTree");
 }
 
 }  // namespace
