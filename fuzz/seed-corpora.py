@@ -82,3 +82,9 @@ if dynamic:
     at = dynamic.find(b"VMDB")
     if at >= 0:
         save("fuzz_vblk_parse", "dyn-simple", dynamic[at:at + (64 << 10)])
+
+# The tables' first 64 KiB: MBR with its header sectors, GPT at 512 and at 4096 bytes.
+for name in ("parts-mbr.img", "parts-gpt.img", "disk4k-gpt.img", "disk4k-mbr.img"):
+    table = read(name, 0, 64 << 10)
+    if table:
+        save("fuzz_partition_table", name, table)

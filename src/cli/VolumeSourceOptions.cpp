@@ -5,6 +5,13 @@
 
 namespace korvix::cli {
 
+void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
+    sub->add_option("--sector-size", sectorSize,
+                    "Bytes per LBA of the partition table: 512 or 4096 (4K-native disks); found from the device or "
+                    "the table when not given")
+        ->check(CLI::IsMember({512u, 4096u}));
+}
+
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     sub->add_option("DEVICE", options.devices, "Block device, disk image, or disk:N (several for --dynamic)")
         ->required();
@@ -20,6 +27,7 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     auto* volume = sub->add_option("--volume", options.volume, "Open partition N of 'korvix partitions' (from 1)");
     auto* dynamic = sub->add_option("--dynamic", options.dynamic, "Open dynamic volume N of 'korvix partitions'");
     auto* lost = sub->add_option("--lost", options.lost, "Open lost partition N of 'korvix quick-scan' (from 1)");
+    AddSectorSizeOption(sub, options.sectorSize);
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
@@ -39,6 +47,7 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
         source = {Kind::Dynamic, number(*options.dynamic)};
     else
         source = {Kind::At, options.at.value_or(0)};
+    source.sectorSize = options.sectorSize;
     return core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error);
 }
 

@@ -22,10 +22,15 @@ struct VolumeSourceOptions {
     std::optional<int> volume;
     std::optional<int> dynamic;
     std::optional<int> lost;  ///< lost partition N of the quick search (from 1)
+    uint32_t sectorSize = 0;  ///< --sector-size; 0 when not given
 };
 
-/// Adds DEVICE..., --at, --volume, --dynamic and --lost to `sub`.
+/// Adds DEVICE..., --at, --volume, --dynamic, --lost and --sector-size to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
+
+/// Adds --sector-size 512|4096: the LBA size of a disk's tables, which a
+/// disk image cannot tell.
+void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize);
 
 /// Opens the devices and builds the chosen volume's tree with the current
 /// scan settings. Null with `error` set on failure ("cancelled" when the
