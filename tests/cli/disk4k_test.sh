@@ -73,6 +73,19 @@ if loop=$(losetup -f --show -r --sector-size 4096 "$fixtures/disk4k-gpt.img" 2>/
     out=$("$korvix" partitions "$loop" --json)
     check "loop sector_size" 4096 "$(json_of "$out" sector_size)"
     files_and_recover loop "$loop" disk4k-gpt.img
+    losetup -d "$loop"
+    # The wiped MBR disk as a 4096-byte device: the quick search, then the
+    # lost FAT16 opened and recovered.
+    loop=$(losetup -f --show -r --sector-size 4096 "$work/wiped.img")
+    out=$("$korvix" quick-scan "$loop" --json --quiet)
+    check "loop wiped: lost volumes" 2 "$(grep -o '"label":"[A-Z0-9]*4KFAT"' <<<"$out" | wc -l)"
+    out=$("$korvix" files "$loop" --lost 1 --json --quiet)
+    check "loop wiped: lost FAT16 lists the photo" 1 "$(grep -c '"path":"Photos/Summer photo.jpg","size":70000,' <<<"$out")"
+    rm -rf "$work/rec" && mkdir -p "$work/rec"
+    "$korvix" recover "$loop" --lost 1 --quiet --to "$work/rec" >/dev/null
+    check "loop wiped: recover status" 0 "$?"
+    cmp -s "$(find "$work/rec" -name 'Summer photo.jpg' | head -1)" "$fixtures/disk4k.src/photo.jpg"
+    check "loop wiped: photo byte-exact" 0 "$?"
 else
     echo "SKIP: no loop device of 4096-byte sectors here"
 fi
