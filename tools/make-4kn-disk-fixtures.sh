@@ -12,6 +12,9 @@
 #   disk4k-mbr.img  48 MiB MBR: FAT16 "MBR4KFAT" primary at LBA 256 (32 MiB),
 #                   an extended partition whose logical FAT12 "LOG4KFAT"
 #                   (4 MiB) lies behind an EBR in 4096-byte LBAs
+#   disk4k-chs.img  24 MiB MBR: FAT16 "CHS4KFAT" at LBA 63, one track in as
+#                   old partitioners placed the first partition, not 1 MiB
+#                   aligned (for the quick search once the table is gone)
 #   disk4k.list     image<TAB>start<TAB>sectors<TAB>fs<TAB>label per partition,
 #                   in 512-byte sectors
 #   disk4k.files    image<TAB>volume<TAB>path<TAB>source: the files each
@@ -92,11 +95,20 @@ PARTS
 put "$t/mbr.img" 256 32M fill_fat mkfs.fat -F 16 -S 4096 -s 1 -n MBR4KFAT
 put "$t/mbr.img" 8704 4M fill_fat mkfs.fat -F 12 -S 4096 -n LOG4KFAT
 
+truncate -s 24M "$t/chs.img"
+table "$t/chs.img" <<PARTS
+label: dos
+label-id: 0x4b525835
+start=63, size=5000, type=6
+PARTS
+put "$t/chs.img" 63 $((5000 * 4096)) fill_fat mkfs.fat -F 16 -S 4096 -s 1 -n CHS4KFAT
+
 {
     printf 'disk4k-gpt.img\t%d\t%d\tFAT16\tGPT4KFAT\n' $((256 * 8)) $((8192 * 8))
     printf 'disk4k-gpt.img\t%d\t%d\tNTFS\tGPT4KNTFS\n' $((8448 * 8)) $((2048 * 8))
     printf 'disk4k-mbr.img\t%d\t%d\tFAT16\tMBR4KFAT\n' $((256 * 8)) $((8192 * 8))
     printf 'disk4k-mbr.img\t%d\t%d\tFAT12\tLOG4KFAT\n' $((8704 * 8)) $((1024 * 8))
+    printf 'disk4k-chs.img\t%d\t%d\tFAT16\tCHS4KFAT\n' $((63 * 8)) $((5000 * 8))
 } > "$t/disk4k.list"
 for entry in "disk4k-gpt.img 1" "disk4k-gpt.img 2" "disk4k-mbr.img 1" "disk4k-mbr.img 2"; do
     set -- $entry
@@ -107,5 +119,6 @@ done > "$t/disk4k.files"
 rm -rf "${dir:?}/disk4k.src"
 mv "$src" "$dir/disk4k.src"
 mv "$t/disk4k.list" "$t/disk4k.files" "$dir/"
+mv "$t/chs.img" "$dir/disk4k-chs.img"
 mv "$t/mbr.img" "$dir/disk4k-mbr.img"
 mv "$t/gpt.img" "$dir/disk4k-gpt.img"

@@ -64,6 +64,8 @@ QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sec
     searcher.AddChecker(&searcher.GetNTFSChecker());
     searcher.AddChecker(&searcher.GetExFATChecker());
     searcher.SetupAlgorithms(heads, sectorsPerTrack);
+    const uint32_t lbaBytes = tableSectorSize != 0 ? tableSectorSize : DetectTableSectorSize(disk).sectorSize;
+    searcher.SetLbaScale(lbaBytes / kSectorSize);
     CollectingCallback collector(callback);
     QuickSearchResult result;
     result.failed = !searcher.Run(&collector, pump);

@@ -65,6 +65,15 @@ dd if=/dev/zero of="$work/wiped.img" bs=512 count=1 conv=notrunc status=none
 out=$("$korvix" quick-scan "$work/wiped.img" --json --quiet)
 check "wiped: lost volumes" 2 "$(grep -o '"label":"[A-Z0-9]*4KFAT"' <<<"$out" | wc -l)"
 
+# A first partition one 4096-byte track in (LBA 63 = sector 504), its table
+# wiped: the quick search probes there only on a disk of 4096-byte LBAs.
+cp --sparse=always "$fixtures/disk4k-chs.img" "$work/chs.img"
+dd if=/dev/zero of="$work/chs.img" bs=512 count=1 conv=notrunc status=none
+out=$("$korvix" quick-scan "$work/chs.img" --json --quiet --sector-size 4096)
+check "track-in volume found at 4096" 1 "$(grep -c '"start":504,.*"label":"CHS4KFAT"' <<<"$out")"
+out=$("$korvix" quick-scan "$work/chs.img" --json --quiet)
+check "track-in volume not probed at 512" 0 "$(grep -c 'CHS4KFAT' <<<"$out")"
+
 # --- A loop device of 4096-byte sectors -------------------------------------
 if loop=$(losetup -f --show -r --sector-size 4096 "$fixtures/disk4k-gpt.img" 2>/dev/null); then
     out=$("$korvix" info "$loop" --json)
