@@ -51,7 +51,7 @@ def save(target, label, data):
         f.write(data)
 
 
-for name in ("fat12.img", "fat16.img", "fat32.img"):
+for name in ("fat12.img", "fat16.img", "fat32.img", "fat16k4.img", "fat32k4.img"):
     save("fuzz_fat_boot", name, read(name, 0, 8 * 512))
 for name in ("fat12.img", "fat16.img"):
     save("fuzz_fat_dir_entry", name, fat_root_directory(name))
