@@ -51,7 +51,7 @@ def save(target, label, data):
         f.write(data)
 
 
-for name in ("fat12.img", "fat16.img", "fat32.img"):
+for name in ("fat12.img", "fat16.img", "fat32.img", "fat16k4.img", "fat32k4.img"):
     save("fuzz_fat_boot", name, read(name, 0, 8 * 512))
 for name in ("fat12.img", "fat16.img"):
     save("fuzz_fat_dir_entry", name, fat_root_directory(name))
@@ -89,3 +89,9 @@ if dynamic:
 # $MFT records and index blocks, and FAT tables and directories.
 for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060)):
     save("fuzz_full_scan", name, read(name, first * 512, 2500 * 512))
+
+# The tables' first 64 KiB: MBR with its header sectors, GPT at 512 and at 4096 bytes.
+for name in ("parts-mbr.img", "parts-gpt.img", "disk4k-gpt.img", "disk4k-mbr.img"):
+    table = read(name, 0, 64 << 10)
+    if table:
+        save("fuzz_partition_table", name, table)

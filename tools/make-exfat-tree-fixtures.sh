@@ -2,7 +2,8 @@
 # make-exfat-tree-fixtures.sh OUTDIR
 #
 # Populated exFAT volumes for the tree builder and recovery tests, made with
-# mkfs.exfat at three cluster sizes and filled through an exfat-fuse mount
+# mkfs.exfat at three cluster sizes, and once over 4096-byte sectors, and
+# filled through an exfat-fuse mount
 # (over a loop device: run as root, exfat-fuse wants a block device). The
 # mount runs with TZ=Asia/Kolkata so that every timestamp carries a UTC
 # offset (+05:30) besides its 10 ms increment.
@@ -12,6 +13,11 @@
 #                           contiguous file, fragmented files (live and
 #                           deleted, the deleted one's gaps held by a live
 #                           file), deleted files and a deleted folder tree.
+#   exfat-tree-4kn.img      the same with 4096-byte sectors (BytesPerSectorShift
+#                           12) and 32 KiB clusters, as on a 4K-native disk:
+#                           mkfs.exfat has no sector-size option and takes the
+#                           logical sector size of a loop device made with
+#                           losetup --sector-size 4096.
 #   exfat-tree-C.manifest   every live file and folder as the mount reported
 #                           it: path<TAB>d|f<TAB>size<TAB>mtime<TAB>atime, the
 #                           times as FILETIMEs.
@@ -117,11 +123,11 @@ for d, dirs, files in os.walk(root):
 PY
 }
 
-make_volume() {  # make_volume NAME CLUSTER
-    local name=$1 cluster=$2 img=$t/$1.img
+make_volume() {  # make_volume NAME CLUSTER [SECTOR_SIZE]
+    local name=$1 cluster=$2 sector=${3:-512} img=$t/$1.img
     truncate -s 32M "$img"
-    mkfs.exfat -L KorvixTree -c "$cluster" "$img" >/dev/null
-    loop=$(losetup -f --show "$img")
+    loop=$(losetup -f --show --sector-size "$sector" "$img")
+    mkfs.exfat -L KorvixTree -c "$cluster" "$loop" >/dev/null
     fixture_mount=$t/mnt
     mkdir -p "$fixture_mount"
     TZ=Asia/Kolkata mount.exfat-fuse -o noatime "$loop" "$fixture_mount"
@@ -139,10 +145,11 @@ make_volume() {  # make_volume NAME CLUSTER
 make_volume exfat-tree-512 512
 make_volume exfat-tree-4k 4K
 make_volume exfat-tree-64k 64K
+make_volume exfat-tree-4kn 32K 4096
 
 rm -rf "$out/exfat-tree.src"
 mv "$src" "$out/exfat-tree.src"
-for c in 512 64k 4k; do
+for c in 512 64k 4kn 4k; do
     rm -rf "$out/exfat-tree-$c.files"
     mv "$t/exfat-tree-$c.files" "$out/exfat-tree-$c.files"
     mv "$t/exfat-tree-$c.manifest" "$t/exfat-tree-$c.deleted" "$out/"

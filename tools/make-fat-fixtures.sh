@@ -17,6 +17,12 @@
 #   fatNN-cut.img   the volume truncated to 60 % of its size
 # deleted/          the contents of the deleted files
 #
+# The same tree on volumes whose own sector is larger than 512 bytes
+# (mkfs.fat -S), as 4K-native disks and some USB bridges hold them:
+#   fat12k2 (2048-byte sectors), fat16k1 (1024), fat16k4 (4096),
+#   fat32k1 (1024) and fat32k4 (4096; 272 MiB, the least FAT32 holds with
+#   4 KiB clusters, kept sparse).
+#
 # make-fat-fixtures.sh --bench OUTPUT
 #
 # A 256 MiB FAT32 volume holding 100 000 small files in 100 folders, for
@@ -114,11 +120,14 @@ make_volume() {
     $c "$src/gap.bin" ::/Frag/GAP.BIN
     $c "$src/filler2.bin" ::/Frag/FILLER2.BIN
     mdel -i "$f" ::/Frag/GAP.BIN
+    # The volume's own sector size (boot sector word at 11).
+    local bps
+    bps=$(od -An -tu2 -j11 -N2 "$f" | tr -d ' ')
     # FAT32 keeps a next-free hint in its FSInfo sector (sector 1, offset
     # 0x1EC) that would send the next file past the gap; clear it.
-    if [ "$name" = fat32 ]; then
-        printf '\xff\xff\xff\xff' | dd of="$f" bs=1 seek=$((512 + 0x1EC)) conv=notrunc status=none
-    fi
+    case $name in fat32*)
+        printf '\xff\xff\xff\xff' | dd of="$f" bs=1 seek=$((bps + 0x1EC)) conv=notrunc status=none
+    esac
     $c "$src/fragmented.mov" "::/Frag/Fragmented video.mov"
     # Deleted last, so that no later file takes their clusters.
     mdel -i "$f" ::/OLDNOTE.TXT "::/Documents/old draft.txt"
@@ -132,7 +141,7 @@ make_volume() {
     local reserved
     reserved=$(od -An -tu2 -j14 -N2 "$f" | tr -d ' ')
     cp --sparse=always "$f" "$t/$name-fat2.img"
-    dd if=/dev/zero of="$t/$name-fat2.img" bs=512 seek="$reserved" count=2 conv=notrunc status=none
+    dd if=/dev/zero of="$t/$name-fat2.img" bs=512 seek=$((reserved * bps / 512)) count=2 conv=notrunc status=none
     cp --sparse=always "$f" "$t/$name-cut.img"
     truncate -s $((megabytes * 1024 * 1024 * 6 / 10)) "$t/$name-cut.img"
 }
@@ -140,16 +149,22 @@ make_volume() {
 make_volume fat12 4 -F 12
 make_volume fat16 16 -F 16
 make_volume fat32 40 -F 32 -s 1
+make_volume fat12k2 4 -F 12 -S 2048
+make_volume fat16k1 16 -F 16 -S 1024
+make_volume fat16k4 32 -F 16 -S 4096 -s 1
+make_volume fat32k1 70 -F 32 -S 1024 -s 1
+make_volume fat32k4 272 -F 32 -S 4096 -s 1
 
 mkdir -p "$t/deleted"
 cp "$src/old-draft.txt" "$src/oldnote.txt" "$src/trip.mov" "$src/todo.txt" "$t/deleted/"
 
-for name in fat12 fat16 fat32; do
+for name in fat12 fat16 fat32 fat12k2 fat16k1 fat16k4 fat32k1 fat32k4; do
     rm -rf "${out:?}/$name.files"
     mv "$t/$name.files" "$t/$name.list" "$t/$name-fat2.img" "$t/$name-cut.img" "$out/"
 done
 rm -rf "${out:?}/deleted"
 mv "$t/deleted" "$out/"
 # The main images last: their presence marks a finished build.
+mv "$t"/fat12k2.img "$t"/fat16k?.img "$t"/fat32k?.img "$out/"
 mv "$t/fat16.img" "$t/fat32.img" "$out/"
 mv "$t/fat12.img" "$out/"

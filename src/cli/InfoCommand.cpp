@@ -5,7 +5,9 @@
 
 #include "cli/Command.h"
 #include "cli/Output.h"
+#include "cli/VolumeSourceOptions.h"
 #include "core/DeviceArgument.h"
+#include "layout/PartitionTableAnalyze.h"
 
 namespace korvix::cli {
 namespace {
@@ -13,22 +15,39 @@ namespace {
 struct InfoOptions {
     std::string device;
     bool json = false;
+    uint32_t sectorSize = 0;
 };
 
 int RunInfo(const InfoOptions& options) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
+    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error, options.sectorSize);
     if (!opened.disk) return Fail(error);
     CDiskDev& disk = *opened.disk;
     const uint64_t sectors = disk.GetSectorCount();
     DiskDeviceInfo info;
     (void)disk.QueryDeviceInfo(info);  // a disk that tells nothing still has a size
+    // A block device says its sector sizes; an image's LBA size is the one
+    // asked for, else what its table shows.
+    uint32_t logical = 0;
+    uint32_t physical = 0;
+    std::string sizeSource = "device";
+    if (!disk.GetSectorSizes(logical, physical)) {
+        const PartitionTableLayout layout = options.sectorSize != 0 ? PartitionTableLayout{options.sectorSize, "given"}
+                                                                    : DetectTableSectorSize(disk);
+        logical = physical = layout.sectorSize;
+        sizeSource = layout.reason;
+    } else if (options.sectorSize != 0 && options.sectorSize != logical) {
+        sizeSource = "device (--sector-size " + std::to_string(options.sectorSize) + " used for its table)";
+    }
 
     nlohmann::ordered_json doc;
     doc["device"] = opened.path;
     doc["sectors"] = sectors;
     doc["bytes"] = sectors * kSectorSize;
     doc["kind"] = disk.IsImageFile() ? "image" : "disk";
+    doc["logical_sector_size"] = logical;
+    doc["physical_sector_size"] = physical;
+    doc["sector_size_source"] = sizeSource;
     doc["bus"] = std::string(BusShortName(info.BusType));
     doc["vendor"] = TrimRight(info.VendorId);
     doc["product"] = TrimRight(info.ProductId);
@@ -41,6 +60,8 @@ int RunInfo(const InfoOptions& options) {
     std::cout << "Device:   " << ForTerminal(opened.path) << '\n'
               << "Kind:     " << (disk.IsImageFile() ? "disk image" : "disk") << '\n'
               << "Size:     " << FormatSize(sectors * kSectorSize) << " (" << sectors << " sectors)\n"
+              << "Sectors:  " << logical << " bytes logical, " << physical << " bytes physical (" << sizeSource
+              << ")\n"
               << "Bus:      " << BusShortName(info.BusType) << '\n'
               << "Vendor:   " << ForTerminal(TrimRight(info.VendorId)) << '\n'
               << "Product:  " << ForTerminal(TrimRight(info.ProductId)) << '\n'
@@ -56,6 +77,7 @@ void AddInfoCommand(CLI::App& app, const GlobalOptions& /*global*/, CommandList&
     CLI::App* sub = app.add_subcommand("info", "Show the size and identity of a disk or disk image");
     sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
     sub->add_flag("--json", options->json, "Print one JSON document");
+    AddSectorSizeOption(sub, options->sectorSize);
     commands.push_back({sub, [options] { return RunInfo(*options); }});
 }
 

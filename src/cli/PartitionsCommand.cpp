@@ -5,6 +5,7 @@
 
 #include "cli/Command.h"
 #include "cli/Output.h"
+#include "cli/VolumeSourceOptions.h"
 #include "core/DeviceSet.h"
 #include "platform/Utf.h"
 
@@ -14,12 +15,13 @@ namespace {
 struct PartitionsOptions {
     std::vector<std::string> devices;
     bool json = false;
+    uint32_t sectorSize = 0;
 };
 
 int RunPartitions(const PartitionsOptions& options) {
     core::DeviceSet set;
     std::string error;
-    if (!core::OpenDeviceSet(options.devices, set, error)) return Fail(error);
+    if (!core::OpenDeviceSet(options.devices, set, error, true, options.sectorSize)) return Fail(error);
     const bool several = set.devices.size() > 1;
     bool dynamic = false;
     for (bool d : set.dynamic) dynamic = dynamic || d;
@@ -27,9 +29,14 @@ int RunPartitions(const PartitionsOptions& options) {
     nlohmann::ordered_json doc;
     doc["device"] = set.devices[0].path;
     doc["sectors"] = set.devices[0].disk->GetSectorCount();
+    // The disk's LBA size its table was read in; starts and sizes below stay
+    // in 512-byte sectors.
+    doc["sector_size"] = set.devices[0].layout.sectorSize;
     if (several) {
         doc["devices"] = nlohmann::ordered_json::array();
-        for (const auto& d : set.devices) doc["devices"].push_back({{"device", d.path}, {"sectors", d.disk->GetSectorCount()}});
+        for (const auto& d : set.devices)
+            doc["devices"].push_back(
+                {{"device", d.path}, {"sectors", d.disk->GetSectorCount()}, {"sector_size", d.layout.sectorSize}});
     }
     doc["dynamic"] = dynamic;
     doc["partitions"] = nlohmann::ordered_json::array();
@@ -61,7 +68,8 @@ int RunPartitions(const PartitionsOptions& options) {
     }
     for (const auto& d : set.devices)
         std::cout << d.path << ": " << FormatSize(d.disk->GetSectorCount() * kSectorSize) << ", "
-                  << d.disk->GetSectorCount() << " sectors\n";
+                  << d.disk->GetSectorCount() << " sectors; table read in " << d.layout.sectorSize << "-byte LBAs ("
+                  << d.layout.reason << ")\n";
     if (set.partitions.empty() && set.dynamicVolumes.empty()) std::cout << "No partitions found in the tables.\n";
     for (const auto& j : doc["partitions"]) {
         char line[160];
@@ -91,6 +99,7 @@ void AddPartitionsCommand(CLI::App& app, const GlobalOptions& /*global*/, Comman
     sub->add_option("DEVICE", options->devices, "Block devices, disk images, or disk:N (several for dynamic volumes)")
         ->required();
     sub->add_flag("--json", options->json, "Print one JSON document");
+    AddSectorSizeOption(sub, options->sectorSize);
     commands.push_back({sub, [options] { return RunPartitions(*options); }});
 }
 

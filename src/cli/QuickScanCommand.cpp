@@ -7,6 +7,7 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "core/DeviceArgument.h"
+#include "cli/VolumeSourceOptions.h"
 #include "core/LostPartitionScan.h"
 #include "platform/Utf.h"
 
@@ -16,16 +17,17 @@ namespace {
 struct QuickScanOptions {
     std::string device;
     bool json = false;
+    uint32_t sectorSize = 0;
 };
 
 int RunQuickScan(const QuickScanOptions& options, const GlobalOptions& global) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
+    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error, options.sectorSize);
     if (!opened.disk) return Fail(error);
     QuickSearchResult result;
     {
         BuildProgress progress(global.quiet || options.json);
-        result = core::SearchLostPartitions(*opened.disk, progress, progress.Pump());
+        result = core::SearchLostPartitions(*opened.disk, progress, progress.Pump(), opened.tableSectorSize);
     }
     if (result.failed) return Fail("the quick search could not start");
     if (result.cancelled) return Fail("cancelled");
@@ -68,6 +70,7 @@ void AddQuickScanCommand(CLI::App& app, const GlobalOptions& global, CommandList
     auto options = std::make_shared<QuickScanOptions>();
     CLI::App* sub = app.add_subcommand("quick-scan", "Search for lost FAT and NTFS partitions (a few sectors per cylinder)");
     sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
+    AddSectorSizeOption(sub, options->sectorSize);
     sub->add_flag("--json", options->json, "Print one JSON document");
     commands.push_back({sub, [options, &global] { return RunQuickScan(*options, global); }});
 }

@@ -7,6 +7,13 @@
 
 namespace korvix::cli {
 
+void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
+    sub->add_option("--sector-size", sectorSize,
+                    "Bytes per LBA of the partition table: 512 or 4096 (4K-native disks); found from the device or "
+                    "the table when not given")
+        ->check(CLI::IsMember({512u, 4096u}));
+}
+
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     sub->add_option("DEVICE", options.devices, "Block device, disk image, or disk:N (several for --dynamic)")
         ->required();
@@ -33,6 +40,7 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
                               "Run the signature search over the whole disk and open its \"Raw Files\"");
     AddRawOptions(sub, options.rawOptions);
     raw->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost)->excludes(found);
+    AddSectorSizeOption(sub, options.sectorSize);
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
@@ -72,6 +80,7 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
         source = {Kind::Dynamic, number(*options.dynamic)};
     else
         source = {Kind::At, options.at.value_or(0)};
+    source.sectorSize = options.sectorSize;
     return core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error);
 }
 

@@ -28,11 +28,17 @@ struct VolumeSourceOptions {
     uint64_t lastSector = UINT64_MAX;
     bool raw = false;        ///< the whole disk's files found by signature ("Raw Files")
     RawOptions rawOptions;   ///< --types, --max-raw-size
+    uint32_t sectorSize = 0;  ///< --sector-size; 0 when not given
 };
 
 /// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found, --raw, the full
-/// scan's --first-sector and --last-sector, and --types and --max-raw-size to `sub`.
+/// scan's --first-sector and --last-sector, --types and --max-raw-size, and
+/// --sector-size to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
+
+/// Adds --sector-size 512|4096: the LBA size of a disk's tables, which a
+/// disk image cannot tell.
+void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize);
 
 /// Opens the devices and builds the chosen volume's tree (with --found: runs
 /// the full scan and builds the chosen partitions' trees under one root)

@@ -11,7 +11,7 @@
 
 namespace korvix::core {
 
-OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error) {
+OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error, uint32_t sectorSize) {
     OpenedDevice opened;
     constexpr std::string_view kDiskPrefix = "disk:";
     if (argument.rfind(kDiskPrefix, 0) == 0) {
@@ -53,6 +53,12 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error)
                                                                        : " is empty");
         return {};
     }
+    uint32_t logical = 0;
+    uint32_t physical = 0;
+    if (sectorSize == 512 || sectorSize == 4096)
+        opened.tableSectorSize = sectorSize;
+    else if (opened.disk->GetSectorSizes(logical, physical) && (logical == 512 || logical == 4096))
+        opened.tableSectorSize = logical;
     return opened;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "layout/PartitionTableAnalyze.h"
 #include "storage/DiskDev.h"
 
 namespace korvix::core {
@@ -13,11 +14,17 @@ namespace korvix::core {
 struct OpenedDevice {
     std::unique_ptr<CDiskDev> disk;  ///< open, with its sector count worked out
     std::string path;                ///< the path actually opened
+    /// The LBA size its tables count in: the one asked for, else the block
+    /// device's logical sector size; 0 for an image (detected from the table).
+    uint32_t tableSectorSize = 0;
+    PartitionTableLayout layout;  ///< the size the table analysis used, and why
 };
 
 /// Null with `error` set ("cannot open /dev/sdz: Permission denied") when
 /// the device cannot be opened, is neither a regular file nor a block device
 /// (a FIFO would block for ever), or holds not even one sector.
-[[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error);
+/// `sectorSize` (512 or 4096; 0 for none) is what --sector-size asked for.
+[[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
+                                              uint32_t sectorSize = 0);
 
 }  // namespace korvix::core

@@ -13,9 +13,10 @@ DeviceSet::~DeviceSet() {
     partitions.clear();
 }
 
-bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error, bool analyze) {
+bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error, bool analyze,
+                   uint32_t sectorSize) {
     for (const std::string& argument : arguments) {
-        OpenedDevice opened = OpenDeviceArgument(argument, error);
+        OpenedDevice opened = OpenDeviceArgument(argument, error, sectorSize);
         if (!opened.disk) return false;
         set.devices.push_back(std::move(opened));
     }
@@ -26,7 +27,8 @@ bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, st
         disks.push_back(&disk);
         set.dynamic.push_back(IsDynamicDisk(disk));
         std::vector<PartitionRecord> records;
-        CPartitionTableAnalyze::Analyze(disk, records);
+        (void)CPartitionTableAnalyze::Analyze(disk, records, set.devices[i].tableSectorSize, &set.devices[i].layout);
+        if (sectorSize == 0 && set.devices[i].tableSectorSize != 0) set.devices[i].layout.reason = "the device's logical sector size";
         for (PartitionRecord& record : records) set.partitions.push_back({i, std::move(record)});
     }
     BuildDynamicVolumes(disks, set.dynamicVolumes, ProbeFileSystem);

@@ -32,7 +32,8 @@ struct DeviceSet {
 /// Opens every argument and, when `analyze`, lists its partitions and
 /// assembles the dynamic volumes. False with `error` set when one cannot be
 /// opened.
+/// `sectorSize` is what --sector-size asked for (0 for none).
 [[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error,
-                                 bool analyze = true);
+                                 bool analyze = true, uint32_t sectorSize = 0);
 
 }  // namespace korvix::core

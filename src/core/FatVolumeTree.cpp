@@ -18,9 +18,9 @@ bool KnownFatBootSector(IStorageDev& disk, uint64_t sector) {
 TreeBuildStatus TryBuildFatTree(const VolumeRequest& request, FileSystemTreePtr& tree, std::string& error) {
     tree.reset();
     if (!request.disk) return TreeBuildStatus::NotThisFileSystem;
-    // The FAT32 backup boot sector lies 6 sectors in.
+    std::array<uint8_t, kSectorSize> backup{};
     if (!KnownFatBootSector(*request.disk, request.startSector) &&
-        !(request.sectorCount > 6 && KnownFatBootSector(*request.disk, request.startSector + 6)))
+        !(request.sectorCount > 6 && ReadFATBackupBootSector(*request.disk, request.startSector, backup)))
         return TreeBuildStatus::NotThisFileSystem;
 
     const FATPartitionDescriptor partition{0, request.startSector, DefaultFATOpenFlags(request.settings)};

@@ -33,11 +33,13 @@ private:
 
 }  // namespace
 
-QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress, const MessagePump& pump) {
+QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress, const MessagePump& pump,
+                                       uint32_t tableSectorSize) {
     DiskGeometry geometry;
     if (!disk.GetGeometry(geometry)) geometry = {};
     SearchProgress display(progress);
-    QuickSearchResult result = RunQuickSearch(disk, geometry.TracksPerCylinder, geometry.SectorsPerTrack, &display, pump);
+    QuickSearchResult result =
+        RunQuickSearch(disk, geometry.TracksPerCylinder, geometry.SectorsPerTrack, &display, pump, tableSectorSize);
     (void)progress.EndStage();
     return result;
 }

@@ -15,9 +15,11 @@ namespace korvix::core {
 
 /// Searches `disk` on a worker thread with the disk's geometry, showing its
 /// progress as one stage of `progress` while the caller runs `pump`; the
-/// search stops when `progress` answers kCallbackCancel.
+/// search stops when `progress` answers kCallbackCancel. The disk's own
+/// table, whose partitions are not lost, is read in LBAs of
+/// `tableSectorSize` bytes (512 or 4096; 0 detects it).
 [[nodiscard]] QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress,
-                                                     const MessagePump& pump);
+                                                     const MessagePump& pump, uint32_t tableSectorSize = 0);
 
 /// The tree of a lost partition, built over its own window; null when it
 /// could not be built or holds no file.

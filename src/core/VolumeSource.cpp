@@ -16,7 +16,7 @@ std::unique_ptr<OpenedVolume> OpenLostPartition(std::unique_ptr<OpenedVolume> op
                                                 const ScanSettings& settings, IDIRBuildCallback& progress,
                                                 const MessagePump& pump, std::string& error) {
     CDiskDev& disk = *opened->set.devices[0].disk;
-    QuickSearchResult result = SearchLostPartitions(disk, progress, pump);
+    QuickSearchResult result = SearchLostPartitions(disk, progress, pump, opened->set.devices[0].tableSectorSize);
     if (result.failed) {
         error = "the quick search could not start";
         return nullptr;
@@ -55,7 +55,7 @@ std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& dev
     auto opened = std::make_unique<OpenedVolume>();
     // Only partitions and dynamic volumes need the tables and databases read.
     const bool analyze = source.kind == VolumeSource::Kind::Volume || source.kind == VolumeSource::Kind::Dynamic;
-    if (!OpenDeviceSet(devices, opened->set, error, analyze)) return nullptr;
+    if (!OpenDeviceSet(devices, opened->set, error, analyze, source.sectorSize)) return nullptr;
     DeviceSet& set = opened->set;
     const uint64_t n = source.number;
     VolumeRequest request{nullptr, 0, 0, &progress, pump, settings};

@@ -25,6 +25,7 @@ struct VolumeSource {
     };
     Kind kind = Kind::At;
     uint64_t number = 0;
+    uint32_t sectorSize = 0;  ///< the LBA size of the disks' tables from --sector-size; 0 for none
 };
 
 class FullScanSession;

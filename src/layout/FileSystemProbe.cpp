@@ -40,7 +40,7 @@ bool ProbeFat(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
     const int type = boot.GetType();
     if (type != kFsFat12 && type != kFsFat16 && type != kFsFat32) return false;
     out.fileSystem = type;
-    out.sectorCount = boot.GetTotalSectors();
+    out.sectorCount = MakeFATGeometry(boot, start).totalSectors;
     std::u16string label;
     CFATVolumeLabelReader reader(&device);
     if (reader.ReadVolumeLabel(start, boot, label)) out.label = CutLabel(label);
@@ -52,7 +52,7 @@ bool ProbeExFat(IStorageDev& device, uint64_t start, VolumeProbeResult& out) {
     ExFATVolume volume;
     if (!MountExFAT(volume, window, ExFATMountDepth::Recognise)) return false;
     out.fileSystem = kFsExFat;
-    out.sectorCount = volume.VolumeLength();
+    out.sectorCount = volume.VolumeDeviceSectors();
     out.label = CutLabel(volume.label);
     UnmountExFAT(volume);
     return true;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "layout/PartitionTableAnalyze.h"
 
+#include <algorithm>
 #include <set>
 
 #include "layout/FileSystemProbe.h"
+#include "layout/GptHeader.h"
 #include "platform/ByteReader.h"
 
 namespace korvix {
@@ -12,10 +14,13 @@ namespace {
 constexpr size_t kEntryOffsets[4] = {446, 462, 478, 494};
 constexpr uint8_t kTypeDynamic = 0x42;
 constexpr uint8_t kTypeGptProtective = 0xEE;
+// Without a valid header the array is looked for where every tool puts it:
+// 128 entries of 128 bytes from LBA 2.
 constexpr uint64_t kGptArrayStart = 2;
-constexpr uint64_t kGptArraySectors = 32;
 constexpr size_t kGptEntrySize = 128;
 constexpr size_t kGptEntries = 128;
+// A header may ask for more; the array read is bounded by this.
+constexpr uint64_t kMaxGptArrayBytes = 1u << 20;
 // A chain longer than this is damaged beyond use; the visited set already
 // stops loops, this bounds a chain that never repeats on a huge disk.
 constexpr size_t kMaxEbrs = 4096;
@@ -49,11 +54,17 @@ bool IsTableSector(ByteSpan sector) {
 
 class Analysis {
 public:
-    Analysis(IStorageDev& device, std::vector<PartitionRecord>& out)
-        : m_device(device), m_out(out), m_deviceSectors(device.GetSectorCount()) {}
+    Analysis(IStorageDev& device, std::vector<PartitionRecord>& out, uint32_t sectorSize)
+        : m_device(device), m_out(out), m_deviceSectors(device.GetSectorCount()), m_scale(sectorSize / kSectorSize) {}
 
-    // A record for a table entry at absolute start `s` of `n` sectors.
-    void MakeRecord(uint64_t s, uint64_t n) {
+    // The one place where the tables' LBAs become 512-byte device sectors;
+    // a value too large for that saturates and ends up past the device.
+    uint64_t ToDeviceSectors(uint64_t lba) const { return lba > UINT64_MAX / m_scale ? UINT64_MAX : lba * m_scale; }
+
+    // A record for a table entry at absolute LBA `startLba` of `lbaCount` LBAs.
+    void MakeRecord(uint64_t startLba, uint64_t lbaCount) {
+        const uint64_t s = ToDeviceSectors(startLba);
+        uint64_t n = ToDeviceSectors(lbaCount);
         const uint64_t d = m_deviceSectors;
         if (s > d || n > d - s || static_cast<int64_t>(n) <= 0) n = d - std::min(s, d);
         VolumeProbeResult probe;
@@ -71,14 +82,24 @@ public:
     }
 
     void GptWalk() {
-        std::vector<uint8_t> array(kGptArraySectors * kSectorSize);
-        if (!m_device.ReadSectors(array.data(), kGptArrayStart, kGptArraySectors)) return;
+        GptHeader header{kGptArrayStart, kGptEntries, kGptEntrySize};
+        std::vector<uint8_t> lba1(kSectorSize);
+        if (m_device.ReadSectors(lba1.data(), ToDeviceSectors(1), 1) && ParseGptHeader(lba1, header)) {
+            header.entryCount = static_cast<uint32_t>(std::min<uint64_t>(header.entryCount, kMaxGptArrayBytes / header.entrySize));
+        } else {
+            header = {kGptArrayStart, kGptEntries, kGptEntrySize};
+        }
+        const uint64_t bytes = uint64_t{header.entryCount} * header.entrySize;
+        const uint64_t sectors = (bytes + kSectorSize - 1) / kSectorSize;
+        std::vector<uint8_t> array(sectors * kSectorSize);
+        if (sectors == 0 || !m_device.ReadSectors(array.data(), ToDeviceSectors(header.entriesLba), sectors)) return;
         // Every entry counts: the first one is usually the disk's first partition.
-        for (size_t i = 0; i < kGptEntries; ++i) {
-            const ByteSpan entry = ByteSpan(array).subspan(i * kGptEntrySize, kGptEntrySize);
+        for (size_t i = 0; i < header.entryCount; ++i) {
+            const ByteSpan entry = ByteSpan(array).subspan(i * header.entrySize, kGptEntrySize);
             if (!IsKnownGptType(GuidText(entry.data()))) continue;
             const uint64_t first = LoadU64LE(entry, 32);
             const uint64_t last = LoadU64LE(entry, 40);
+            if (last < first) continue;
             MakeRecord(first, last - first + 1);
         }
     }
@@ -127,7 +148,7 @@ private:
         auto open = [&](uint64_t ebr) {
             if (m_visitedEbrs.size() >= kMaxEbrs || !m_visitedEbrs.insert(ebr).second) return;
             std::vector<uint8_t> sector(kSectorSize);
-            if (!m_device.ReadSectors(sector.data(), ebr, 1) || !IsTableSector(sector)) return;
+            if (!m_device.ReadSectors(sector.data(), ToDeviceSectors(ebr), 1) || !IsTableSector(sector)) return;
             stack.push_back({ebr, 0, std::move(sector)});
         };
         open(firstEbr);
@@ -140,7 +161,7 @@ private:
             const TableEntry e = EntryAt(top.sector, top.nextEntry++);
             if (e.empty) continue;
             const uint64_t ebr = top.ebr;
-            if (Listed(ebr + e.start)) {  // the chain came back: ignore the rest of this EBR
+            if (Listed(ToDeviceSectors(ebr + e.start))) {  // the chain came back: ignore the rest of this EBR
                 top.nextEntry = 4;
                 continue;
             }
@@ -155,12 +176,59 @@ private:
     IStorageDev& m_device;
     std::vector<PartitionRecord>& m_out;
     uint64_t m_deviceSectors;
-    std::set<uint64_t> m_visitedEbrs;
+    std::set<uint64_t> m_visitedEbrs;  // in the tables' LBAs
+    uint64_t m_scale;                   // device sectors per LBA: 1 or 8
 };
+
+bool GptHeaderAt(IStorageDev& device, uint64_t sector) {
+    std::vector<uint8_t> bytes(kSectorSize);
+    GptHeader header;
+    return device.ReadSectors(bytes.data(), sector, 1) && ParseGptHeader(bytes, header);
+}
 
 }  // namespace
 
+PartitionTableLayout DetectTableSectorSize(IStorageDev& device) {
+    std::vector<uint8_t> sector0(kSectorSize);
+    if (!device.ReadSectors(sector0.data(), 0, 1) || sector0[510] != 0x55 || sector0[511] != 0xAA) return {};
+    bool protective = false;
+    for (int i = 0; i < 4; ++i) protective = protective || sector0[kEntryOffsets[i] + 4] == kTypeGptProtective;
+    if (protective) {
+        if (GptHeaderAt(device, 1)) return {512, "GPT header at byte 512"};
+        if (GptHeaderAt(device, 4096 / kSectorSize)) return {4096, "GPT header at byte 4096"};
+        return {};
+    }
+    // An MBR: its primary entries are probed at both sizes. Only when no
+    // file system lies where 512-byte LBAs put them, but one does at 4096,
+    // was the table written on a 4K-native disk.
+    if (!IsTableSector(sector0)) return {};
+    const uint64_t deviceSectors = device.GetSectorCount();
+    bool foundAt512 = false;
+    bool foundAt4096 = false;
+    for (int i = 0; i < 4; ++i) {
+        const TableEntry e = EntryAt(sector0, i);
+        if (e.empty || e.type == kTypeDynamic || IsExtended(e.type) || e.start == 0) continue;
+        VolumeProbeResult probe;
+        foundAt512 = foundAt512 || ProbeFileSystem(device, e.start, probe);
+        const uint64_t scaled = uint64_t{e.start} * (4096 / kSectorSize);
+        foundAt4096 = foundAt4096 || (scaled < deviceSectors && ProbeFileSystem(device, scaled, probe));
+    }
+    if (!foundAt512 && foundAt4096) return {4096, "MBR entries hold file systems only in 4096-byte LBAs"};
+    return {};
+}
+
 int CPartitionTableAnalyze::Analyze(IStorageDev& device, std::vector<PartitionRecord>& out) {
+    return Analyze(device, out, 0, nullptr);
+}
+
+int CPartitionTableAnalyze::Analyze(IStorageDev& device, std::vector<PartitionRecord>& out, uint32_t sectorSize,
+                                    PartitionTableLayout* used) {
+    PartitionTableLayout layout;
+    if (sectorSize == 512 || sectorSize == 4096)
+        layout = {sectorSize, "given"};
+    else
+        layout = DetectTableSectorSize(device);
+    if (used) *used = layout;
     std::vector<uint8_t> sector0(kSectorSize);
     const bool readable = device.ReadSectors(sector0.data(), 0, 1);
     if (readable) {
@@ -168,7 +236,7 @@ int CPartitionTableAnalyze::Analyze(IStorageDev& device, std::vector<PartitionRe
             if (sector0[kEntryOffsets[i] + 4] == kTypeDynamic) return 0;
         }
     }
-    Analysis analysis(device, out);
+    Analysis analysis(device, out, layout.sectorSize);
     if (readable && sector0[510] == 0x55 && sector0[511] == 0xAA && sector0[kEntryOffsets[0] + 4] == kTypeGptProtective) {
         analysis.GptWalk();
     } else {

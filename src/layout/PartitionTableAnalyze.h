@@ -12,6 +12,17 @@
 
 namespace korvix {
 
+/// The sector size a disk's tables count in, and how it was chosen.
+struct PartitionTableLayout {
+    uint32_t sectorSize = 512;  ///< 512 or 4096 bytes per LBA of the tables
+    const char* reason = "default";  ///< "given", "GPT header at byte 512", "GPT header at byte 4096", "default"
+};
+
+/// The LBA size of `device`'s tables when it is not known: 512, unless a
+/// protective MBR is followed by no valid GPT header at byte 512 but by one
+/// (with a matching CRC) at byte 4096, the layout of a 4K-native disk.
+[[nodiscard]] PartitionTableLayout DetectTableSectorSize(IStorageDev& device);
+
 class CPartitionTableAnalyze {
 public:
     /// Appends the partitions of `device` to `out` in the order found (a
@@ -20,6 +31,11 @@ public:
     /// entries in index order) and returns the size of `out`. A dynamic disk
     /// (an MBR entry of type 0x42) lists nothing. Only reads the device.
     static int Analyze(IStorageDev& device, std::vector<PartitionRecord>& out);
+    /// The same with the tables read in LBAs of `sectorSize` bytes (512 or
+    /// 4096; 0 detects it). Starts and sizes of the records are always in
+    /// 512-byte device sectors. `used`, when given, says which size served.
+    static int Analyze(IStorageDev& device, std::vector<PartitionRecord>& out, uint32_t sectorSize,
+                       PartitionTableLayout* used);
 };
 
 /// The text form of a GPT type GUID as stored ("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7").

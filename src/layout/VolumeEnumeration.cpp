@@ -122,7 +122,12 @@ void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::
     if (disks.empty()) return;
     for (const auto& disk : disks) {
         std::vector<PartitionRecord> records;
-        if (CPartitionTableAnalyze::Analyze(*disk, records) == 0) continue;
+        // A disk that reports its logical sector size has its table read in
+        // those LBAs; otherwise the table shows it.
+        uint32_t logical = 0;
+        uint32_t physical = 0;
+        const uint32_t lba = disk->GetSectorSizes(logical, physical) && (logical == 512 || logical == 4096) ? logical : 0;
+        if (CPartitionTableAnalyze::Analyze(*disk, records, lba, nullptr) == 0) continue;
         const std::string description = DescribeDisk(*disk);
         const bool usb = disk->GetBusType() == kBusUsb;
         for (PartitionRecord& record : records) {

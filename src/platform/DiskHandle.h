@@ -47,6 +47,13 @@ public:
     [[nodiscard]] virtual bool ReadCapacity10(int targetId, uint8_t data[8]) = 0;
     /// Vendor, product, revision, serial and bus; false when nothing is known.
     [[nodiscard]] virtual bool QueryIdentity(RawDiskIdentity& out) = 0;
+    /// The logical (addressing) and physical sector sizes in bytes; false
+    /// when the device does not tell (a disk image says nothing).
+    [[nodiscard]] virtual bool QuerySectorSizes(uint32_t& logical, uint32_t& physical) {
+        (void)logical;
+        (void)physical;
+        return false;
+    }
 };
 
 }  // namespace korvix

@@ -89,6 +89,17 @@ bool PosixDiskHandle::QueryLength(uint64_t& bytes) {
     return true;
 }
 
+bool PosixDiskHandle::QuerySectorSizes(uint32_t& logical, uint32_t& physical) {
+    if (!m_isBlockDevice) return false;
+    int logicalSize = 0;
+    unsigned int physicalSize = 0;
+    if (::ioctl(m_fd.Get(), BLKSSZGET, &logicalSize) != 0 || logicalSize <= 0) return false;
+    if (::ioctl(m_fd.Get(), BLKPBSZGET, &physicalSize) != 0 || physicalSize == 0) physicalSize = static_cast<unsigned int>(logicalSize);
+    logical = static_cast<uint32_t>(logicalSize);
+    physical = physicalSize;
+    return true;
+}
+
 bool PosixDiskHandle::QueryGeometry(DiskGeometry& out) {
     if (!m_fd.Valid()) return false;
     uint32_t heads = kImageHeads;

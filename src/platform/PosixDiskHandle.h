@@ -21,6 +21,8 @@ public:
     [[nodiscard]] bool QueryLength(uint64_t& bytes) override;
     [[nodiscard]] bool ReadCapacity10(int targetId, uint8_t data[8]) override;
     [[nodiscard]] bool QueryIdentity(RawDiskIdentity& out) override;
+    /// BLKSSZGET and BLKPBSZGET of a block device.
+    [[nodiscard]] bool QuerySectorSizes(uint32_t& logical, uint32_t& physical) override;
 
     /// errno of a failed open, 0 after a good one.
     [[nodiscard]] int OpenError() const { return m_openError; }

@@ -72,6 +72,9 @@ void LostPartitionSearcher::RunHere(IPartitionSearchCallback* callback) {
     for (auto& algorithm : m_algorithms)
         if (algorithm->GetAlgorithmKind() == kSearchCustomGeometry)
             trackStep = static_cast<CPartitionSearchCylinders&>(*algorithm).GetSectorsPerTrack();
+    // On a disk of larger LBAs a track counts in those LBAs too.
+    constexpr uint64_t kSectorsPerTrack = 63;
+    const uint64_t lbaTrackStep = m_lbaScale > 1 ? (trackStep != 0 ? trackStep : kSectorsPerTrack) * m_lbaScale : 0;
     for (auto* checker : m_checkers) checker->BeginSearch();
 
     uint64_t total = 0;
@@ -97,6 +100,8 @@ void LostPartitionSearcher::RunHere(IPartitionSearchCallback* callback) {
         if (callback) callback->PumpMessages();
         if (trackStep != 0 && trackStep < m_totalSectors - position)
             Probe(position + trackStep, callback);
+        if (lbaTrackStep != 0 && lbaTrackStep < m_totalSectors - position)
+            Probe(position + lbaTrackStep, callback);
         first = false;
         last = position;
     }

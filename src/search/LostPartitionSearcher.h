@@ -33,6 +33,13 @@ public:
     /// The 255- and 240-head geometries, the disk's own when both values are
     /// above 0, and the 1 MiB chain.
     void SetupAlgorithms(uint64_t heads, uint64_t sectorsPerTrack);
+    /// Device sectors per LBA of the disk's tables (8 on a 4K-native disk).
+    /// The cylinders of 4096-byte LBAs start on cylinders of 512-byte ones,
+    /// so the geometries stay; what a larger LBA adds is the probe one track
+    /// of those LBAs (the disk's own sectors per track, else 63) after each
+    /// position, where the first partition of a disk and each logical
+    /// partition begin.
+    void SetLbaScale(uint64_t scale) { m_lbaScale = scale == 0 ? 1 : scale; }
 
     /// Runs the search on a worker thread; the calling thread stays inside
     /// and calls `pump` until it has ended. The callback is only called from
@@ -56,6 +63,7 @@ private:
 
     IStorageDev* m_device = nullptr;  // non-owning
     uint64_t m_totalSectors = 0;
+    uint64_t m_lbaScale = 1;
     std::vector<IPartitionFileSystemSearchController*> m_checkers;  // non-owning
     std::vector<std::unique_ptr<IPartitionSearchAlgorithm>> m_algorithms;
     LostPartitionRecord m_record;

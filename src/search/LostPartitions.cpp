@@ -8,10 +8,10 @@
 
 namespace korvix {
 
-std::vector<LostPartitionRecord> SelectLostPartitions(IStorageDev& disk,
-                                                      const std::vector<LostPartitionRecord>& found) {
+std::vector<LostPartitionRecord> SelectLostPartitions(IStorageDev& disk, const std::vector<LostPartitionRecord>& found,
+                                                      uint32_t tableSectorSize) {
     std::vector<PartitionRecord> table;
-    (void)CPartitionTableAnalyze::Analyze(disk, table);
+    (void)CPartitionTableAnalyze::Analyze(disk, table, tableSectorSize, nullptr);
     std::vector<LostPartitionRecord> lost;
     for (const LostPartitionRecord& record : found) {
         const bool listed = std::any_of(table.begin(), table.end(),
@@ -57,19 +57,21 @@ private:
 }  // namespace
 
 QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sectorsPerTrack,
-                                 IPartitionSearchCallback* callback, const MessagePump& pump) {
+                                 IPartitionSearchCallback* callback, const MessagePump& pump, uint32_t tableSectorSize) {
     LostPartitionSearcher searcher;
     searcher.SetDevice(&disk);
     searcher.AddChecker(&searcher.GetFATChecker());
     searcher.AddChecker(&searcher.GetNTFSChecker());
     searcher.AddChecker(&searcher.GetExFATChecker());
     searcher.SetupAlgorithms(heads, sectorsPerTrack);
+    const uint32_t lbaBytes = tableSectorSize != 0 ? tableSectorSize : DetectTableSectorSize(disk).sectorSize;
+    searcher.SetLbaScale(lbaBytes / kSectorSize);
     CollectingCallback collector(callback);
     QuickSearchResult result;
     result.failed = !searcher.Run(&collector, pump);
     result.cancelled = collector.Cancelled();
     result.probed = searcher.GetProbeCount();
-    result.lost = SelectLostPartitions(disk, collector.found);
+    result.lost = SelectLostPartitions(disk, collector.found, tableSectorSize);
     result.found = std::move(collector.found);
     return result;
 }

@@ -12,9 +12,11 @@
 namespace korvix {
 
 /// The found partitions, in their order, whose start sector is not the start
-/// of a partition in `disk`'s current table.
+/// of a partition in `disk`'s current table, read in LBAs of
+/// `tableSectorSize` bytes (512 or 4096; 0 detects it).
 [[nodiscard]] std::vector<LostPartitionRecord> SelectLostPartitions(IStorageDev& disk,
-                                                                    const std::vector<LostPartitionRecord>& found);
+                                                                    const std::vector<LostPartitionRecord>& found,
+                                                                    uint32_t tableSectorSize = 0);
 
 struct QuickSearchResult {
     std::vector<LostPartitionRecord> found;  ///< every accepted boot sector, in order
@@ -29,6 +31,7 @@ struct QuickSearchResult {
 /// thread while the caller pumps. `callback` sees progress and each found
 /// partition; may be null.
 [[nodiscard]] QuickSearchResult RunQuickSearch(IStorageDev& disk, uint64_t heads, uint64_t sectorsPerTrack,
-                                               IPartitionSearchCallback* callback, const MessagePump& pump = {});
+                                               IPartitionSearchCallback* callback, const MessagePump& pump = {},
+                                               uint32_t tableSectorSize = 0);
 
 }  // namespace korvix

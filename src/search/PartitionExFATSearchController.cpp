@@ -14,10 +14,7 @@ bool CPartitionExFATSearchController::CheckSector(ByteSpan sector, uint64_t posi
     CPartitionDevice window(m_device, position, deviceSectors - position);
     ExFATVolume volume;
     if (!MountExFAT(volume, window)) return false;
-    // VolumeLength counts the volume's own sectors, which may be larger than 512 bytes.
-    const unsigned shift = volume.BytesPerSectorShift() - 9u;  // 512 to 4096 bytes: validated by the mount
-    const uint64_t length = volume.VolumeLength();
-    const uint64_t claimed = length > (UINT64_MAX >> shift) ? 0 : length << shift;
+    const uint64_t claimed = volume.VolumeDeviceSectors();
     out.startSector = position;
     out.sectorCount = ClampVolumeSectors(position, claimed, deviceSectors);
     out.device = std::make_shared<CPartitionDevice>(m_device, position, claimed != 0 ? claimed : out.sectorCount);

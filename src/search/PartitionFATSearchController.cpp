@@ -12,13 +12,14 @@ bool CPartitionFATSearchController::CheckSector(ByteSpan sector, uint64_t positi
     if (!m_device || sector.size() < kSectorSize) return false;
     const CFATBootSector boot(sector.first(kSectorSize));
     if (!boot.IsKnown()) return false;
-    const uint16_t reserved = boot.GetReservedSectors();
-    if (position > UINT64_MAX - reserved) return false;
+    // The boot sector counts in the volume's own sectors; the geometry in device sectors.
+    if (position > UINT64_MAX / 2) return false;
+    const FATGeometry g = MakeFATGeometry(boot, position);
     std::array<uint8_t, kSectorSize> fat{};
-    if (!m_device->ReadSectors(fat.data(), position + reserved, 1) || !IsFATTableStart(fat)) return false;
+    if (!m_device->ReadSectors(fat.data(), g.fatStart, 1) || !IsFATTableStart(fat)) return false;
 
     const uint64_t deviceSectors = m_device->GetSectorCount();
-    const uint64_t claimed = boot.GetTotalSectors();
+    const uint64_t claimed = g.totalSectors;
     out.startSector = position;
     out.sectorCount = ClampVolumeSectors(position, claimed, deviceSectors);
     // The window keeps the boot sector's own size; a claim of 0 would make

@@ -52,6 +52,10 @@ void CDiskDev::OpenPath(const std::string& path) {
     (void)GetSectorCount();  // reads are bounded by the size from the start
 }
 
+bool CDiskDev::GetSectorSizes(uint32_t& logical, uint32_t& physical) {
+    return m_handle && m_handle->IsOpen() && m_handle->QuerySectorSizes(logical, physical);
+}
+
 bool CDiskDev::IsOpen() const { return m_handle && m_handle->IsOpen(); }
 
 bool CDiskDev::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {

@@ -37,6 +37,9 @@ public:
     [[nodiscard]] virtual uint32_t GetBusType() const { return m_busType; }
 
     [[nodiscard]] bool IsOpen() const;
+    /// The device's logical and physical sector sizes in bytes; false (both
+    /// left alone) when it does not tell, as for a disk image.
+    [[nodiscard]] bool GetSectorSizes(uint32_t& logical, uint32_t& physical);
     [[nodiscard]] bool GetGeometry(DiskGeometry& out);
     /// Fills `out` with the cleaned identity strings; false when the device
     /// is not open or nothing is known of it. Also stores the bus type.

@@ -8,7 +8,7 @@ demo="$fixtures/demo.img"
 
 out=$("$korvix" info "$demo" --json); status=$?
 check "info exit status" 0 "$status"
-check "info json" "{\"device\":\"$demo\",\"sectors\":229376,\"bytes\":117440512,\"kind\":\"image\",\"bus\":\"File\",\"vendor\":\"\",\"product\":\"demo.img\",\"revision\":\"\",\"serial\":\"\"}" "$out"
+check "info json" "{\"device\":\"$demo\",\"sectors\":229376,\"bytes\":117440512,\"kind\":\"image\",\"logical_sector_size\":512,\"physical_sector_size\":512,\"sector_size_source\":\"default\",\"bus\":\"File\",\"vendor\":\"\",\"product\":\"demo.img\",\"revision\":\"\",\"serial\":\"\"}" "$out"
 
 out=$("$korvix" info "$demo"); status=$?
 check "info table exit status" 0 "$status"
@@ -26,7 +26,7 @@ out=$("$korvix" --version); check "version" "korvix 0.1.0" "$out"
 
 out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json); status=$?
 check "partitions status" 0 "$status"
-check "partitions json" "{\"device\":\"$fixtures/parts-mbr.img\",\"sectors\":327680,\"dynamic\":false,\"partitions\":[\
+check "partitions json" "{\"device\":\"$fixtures/parts-mbr.img\",\"sectors\":327680,\"sector_size\":512,\"dynamic\":false,\"partitions\":[\
 {\"index\":1,\"start\":2048,\"sectors\":32768,\"fs\":\"FAT16\",\"label\":\"PRIMFAT16\"},\
 {\"index\":2,\"start\":34816,\"sectors\":16383,\"fs\":\"NTFS\",\"label\":\"PRIMNTFS\"},\
 {\"index\":3,\"start\":53248,\"sectors\":8192,\"fs\":\"FAT12\",\"label\":\"LOGFAT12\"},\

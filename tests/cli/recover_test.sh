@@ -151,7 +151,7 @@ done
 check "deleted-only skips live files" "" "$(find "$work/deleted" -name small.txt -o -name big.bin)"
 
 # --- FAT12, FAT16, FAT32 ---------------------------------------------------
-for name in fat12 fat16 fat32; do
+for name in fat12 fat16 fat32 fat12k2 fat16k1 fat16k4 fat32k1 fat32k4; do
     mkdir -p "$work/$name"
     recover "$fixtures/$name.img" --to "$work/$name" --json
     check "$name status" 0 "$status"

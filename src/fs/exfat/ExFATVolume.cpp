@@ -159,6 +159,13 @@ bool Mount(ExFATVolume& v) {
 
 }  // namespace
 
+uint64_t ExFATVolume::VolumeDeviceSectors() const {
+    const unsigned sectorShift = BytesPerSectorShift();
+    if (sectorShift < kMinSectorShift || sectorShift > kMaxSectorShift) return 0;
+    const unsigned shift = sectorShift - kMinSectorShift;
+    return VolumeLength() > (UINT64_MAX >> shift) ? 0 : VolumeLength() << shift;
+}
+
 uint64_t ExFATVolume::SectorSize() const { return PowerOfTwo(BytesPerSectorShift()); }
 
 uint64_t ExFATVolume::ClusterSize() const {

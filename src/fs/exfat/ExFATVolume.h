@@ -45,7 +45,10 @@ struct ExFATVolume {
     bool tablesRead = true;              ///< false after a Recognise mount: bitmap and upcase stay empty
 
     // Boot sector fields, valid after a successful mount.
+    /// In the volume's own sectors (512 to 4096 bytes).
     [[nodiscard]] uint64_t VolumeLength() const { return LoadU64LE(bootSector, 0x48); }
+    /// VolumeLength in device sectors of 512 bytes; 0 when that does not fit.
+    [[nodiscard]] uint64_t VolumeDeviceSectors() const;
     [[nodiscard]] uint32_t FatOffset() const { return LoadU32LE(bootSector, 0x50); }
     [[nodiscard]] uint32_t ClusterHeapOffset() const { return LoadU32LE(bootSector, 0x58); }
     [[nodiscard]] uint32_t ClusterCount() const { return LoadU32LE(bootSector, 0x5C); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A FAT12 allocation table: 12-bit entries packed in pairs into three bytes.
-// Loaded only when it is 1..12 sectors long.
+// Loaded only when it is 1..16 device sectors long: 4084 entries take 12,
+// and a volume with 4096-byte sectors rounds that up to 16.
 #pragma once
 
 #include "fs/fat/FATTable.h"
@@ -10,7 +11,7 @@ namespace korvix {
 class CFAT12Table final : public CFATTable {
 public:
     static constexpr uint32_t kMinLength = 1;
-    static constexpr uint32_t kMaxLength = 12;
+    static constexpr uint32_t kMaxLength = 16;
 
     CFAT12Table(IStorageDev* device, uint64_t firstSector, uint32_t lengthSectors);
     [[nodiscard]] uint32_t GetNextCluster(uint32_t cluster) const override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/fat/FATBootSector.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
@@ -45,6 +46,10 @@ int CFATBootSector::DecideType() const {
 }
 
 bool CFATBootSector::IsKnown() const { return m_type != kFsUnknown; }
+uint32_t CFATBootSector::GetBytesPerSector() const {
+    const uint16_t size = m_sector.size() >= kSectorSize ? LoadU16LE(m_sector, 0x0B) : 0;
+    return (size == 1024 || size == 2048 || size == 4096) ? size : kSectorSize;
+}
 uint16_t CFATBootSector::GetReservedSectors() const { return LoadU16LE(m_sector, 0x0E); }
 uint8_t CFATBootSector::GetNumberOfFATs() const { return IsKnown() ? LoadU8(m_sector, 0x10) : 0; }
 uint32_t CFATBootSector::GetSectorsPerFAT() const {
@@ -69,13 +74,17 @@ uint32_t CFATBootSector::GetTotalSectors() const {
 FATGeometry MakeFATGeometry(const CFATBootSector& boot, uint64_t partitionStart) {
     FATGeometry g;
     if (!boot.IsKnown()) return g;
+    // Every count of the boot sector is in the volume's own sectors; scaled
+    // here once, so that the rest of the reader counts device sectors only.
+    const uint64_t scale = boot.GetSectorScale();
     g.type = boot.GetType();
     g.partitionStart = partitionStart;
-    g.sectorsPerCluster = boot.GetSectorsPerCluster();
-    g.fatStart = partitionStart + boot.GetReservedSectors();
-    g.sectorsPerFAT = boot.GetSectorsPerFAT();
-    g.totalSectors = boot.GetTotalSectors();
-    const uint64_t fatsEnd = g.fatStart + static_cast<uint64_t>(boot.GetNumberOfFATs()) * g.sectorsPerFAT;
+    g.bytesPerSector = boot.GetBytesPerSector();
+    g.sectorsPerCluster = static_cast<uint32_t>(boot.GetSectorsPerCluster() * scale);
+    g.fatStart = partitionStart + boot.GetReservedSectors() * scale;
+    g.sectorsPerFAT = static_cast<uint32_t>(std::min<uint64_t>(boot.GetSectorsPerFAT() * scale, UINT32_MAX));
+    g.totalSectors = boot.GetTotalSectors() * scale;
+    const uint64_t fatsEnd = g.fatStart + boot.GetNumberOfFATs() * boot.GetSectorsPerFAT() * scale;
     if (g.type == kFsFat32) {
         g.dataStart = fatsEnd;
         g.rootCluster = boot.GetRootCluster();
@@ -84,7 +93,9 @@ FATGeometry MakeFATGeometry(const CFATBootSector& boot, uint64_t partitionStart)
         g.rootStart = g.rootKnown ? g.dataStart + static_cast<uint64_t>(g.rootCluster - 2) * g.sectorsPerCluster : 0;
     } else {
         g.rootStart = fatsEnd;
-        g.rootSectors = boot.GetRootEntries() * 32u / kSectorSize;
+        // The root directory fills whole sectors of the volume.
+        const uint64_t rootBytes = boot.GetRootEntries() * uint64_t{32};
+        g.rootSectors = (rootBytes + g.bytesPerSector - 1) / g.bytesPerSector * scale;
         g.dataStart = g.rootStart + g.rootSectors;
         g.rootKnown = true;
     }
@@ -103,12 +114,22 @@ bool IsFATTableStart(ByteSpan sector) {
 bool IsFATVolume(IStorageDev& device, const CFATBootSector& boot, uint64_t partitionStart) {
     if (!boot.IsKnown()) return false;
     if (boot.GetTotalSectors() < static_cast<uint64_t>(boot.GetSectorsPerFAT()) * boot.GetNumberOfFATs()) return false;
-    const uint64_t fat1 = partitionStart + boot.GetReservedSectors();
-    const uint64_t fat2 = fat1 + boot.GetSectorsPerFAT();
+    const FATGeometry g = MakeFATGeometry(boot, partitionStart);
     std::array<uint8_t, kSectorSize> sector{};
-    const bool first = device.ReadSectors(sector.data(), fat1, 1) && IsFATTableStart(sector);
-    const bool second = device.ReadSectors(sector.data(), fat2, 1) && IsFATTableStart(sector);
+    const bool first = device.ReadSectors(sector.data(), g.fatStart, 1) && IsFATTableStart(sector);
+    const bool second = device.ReadSectors(sector.data(), g.fatStart + g.sectorsPerFAT, 1) && IsFATTableStart(sector);
     return first || second;
+}
+
+bool ReadFATBackupBootSector(IStorageDev& device, uint64_t partitionStart, std::array<uint8_t, kSectorSize>& sector) {
+    constexpr uint64_t kBackupBootSector = 6;
+    for (uint32_t scale = 1; scale <= 8; scale *= 2) {
+        const uint64_t at = partitionStart + kBackupBootSector * scale;
+        if (at < partitionStart || !device.ReadSectors(sector.data(), at, 1)) continue;
+        const CFATBootSector boot(sector);
+        if (boot.IsKnown() && boot.GetSectorScale() == scale) return true;
+    }
+    return false;
 }
 
 }  // namespace korvix

@@ -19,9 +19,11 @@ namespace korvix {
 namespace {
 
 constexpr uint32_t kChainEndFrom = 0x0FFFFFF8;
-constexpr uint64_t kMaxChunkSectors = 128;
+// Directories are read in chunks of whole clusters, at least 64 KiB at a
+// time. The largest cluster read is 512 KiB (128 sectors of 4096 bytes).
+constexpr uint64_t kMinChunkSectors = 128;
+constexpr uint64_t kMaxClusterSectors = 1024;
 constexpr size_t kMaxCarry = 1024;
-constexpr size_t kBufferBytes = kMaxChunkSectors * kSectorSize + kMaxCarry;
 
 std::atomic<int> g_rebuiltDirectoryCounter{0};
 
@@ -147,7 +149,8 @@ void CFATDirectoryBuilder::ResetBuildState() {
     m_queue.clear();
     m_root = nullptr;
     m_lostDir = nullptr;
-    m_buffer.assign(kBufferBytes, 0);
+    m_chunkSectors = std::max<uint64_t>(kMinChunkSectors, std::min<uint64_t>(m_geometry.sectorsPerCluster, kMaxClusterSectors));
+    m_buffer.assign(static_cast<size_t>(m_chunkSectors) * kSectorSize + kMaxCarry, 0);
     // One bit per cluster of the volume, counted only over what the device
     // holds so that a damaged total-sector field cannot demand gigabytes.
     uint64_t end = m_geometry.partitionStart + m_geometry.totalSectors;
@@ -176,7 +179,7 @@ CFileSystemNode* CFATDirectoryBuilder::MakeRootNode(int number) {
     props->SetFirstCluster(0);
     props->SetParentCluster(kNoCluster);
     root->SetProperties(props.release());
-    root->SetVolumeLayout(m_geometry.dataStart, static_cast<int>(m_geometry.sectorsPerCluster & 0xFF));
+    root->SetVolumeLayout(m_geometry.dataStart, static_cast<int>(m_geometry.sectorsPerCluster));
     root->SetFileSystemType(m_geometry.type);
     return root;
 }
@@ -210,7 +213,7 @@ CFileNode* CFATDirectoryBuilder::LostDirFolder() {
 bool CFATDirectoryBuilder::ReadRoot() {
     if (!m_geometry.rootKnown) return false;
     if (m_geometry.type == kFsFat32) return ReadDirectoryChain(m_root, m_geometry.rootCluster, true);
-    const uint64_t sectors = std::min<uint64_t>(m_geometry.rootSectors, kMaxChunkSectors);
+    const uint64_t sectors = std::min<uint64_t>(m_geometry.rootSectors, m_chunkSectors);
     if (sectors == 0 || !m_device->ReadSectors(m_buffer.data(), m_geometry.rootStart, sectors)) {
         LogWarningA("FAT root directory at sector %llu unreadable", static_cast<unsigned long long>(m_geometry.rootStart));
         return false;
@@ -221,7 +224,7 @@ bool CFATDirectoryBuilder::ReadRoot() {
 
 bool CFATDirectoryBuilder::ReadDirectoryChain(CFileNode* node, uint32_t start, bool asRoot) {
     const uint32_t s = m_geometry.sectorsPerCluster;
-    if (s == 0 || s > kMaxChunkSectors) return false;
+    if (s == 0 || s > m_chunkSectors) return false;
     size_t carry = 0;
     uint32_t cluster = start;
     // Cluster numbers 0 and 1 have no sectors: they end the chain as well.
@@ -234,7 +237,7 @@ bool CFATDirectoryBuilder::ReadDirectoryChain(CFileNode* node, uint32_t start, b
             next = m_table ? m_table->GetNextCluster(c) : 0;
             if (next != c + 1) break;
             c = next;
-        } while (static_cast<uint64_t>(count) * s < kMaxChunkSectors);
+        } while (static_cast<uint64_t>(count) * s < m_chunkSectors);
 
         if (m_callback && Report(m_callback->CheckCancel()) == kCallbackCancel) return false;
         // Checked before the read so that a looping chain of unreadable
@@ -465,7 +468,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
         if (m_callback) (void)m_callback->StepBy(30);
     }
     if (!accepted && (partition.openFlags & BackupBootSector)) {
-        accepted = m_device->ReadSectors(sector.data(), p + 6, 1) && IsFATVolume(*m_device, CFATBootSector(sector), p);
+        accepted = ReadFATBackupBootSector(*m_device, p, sector) && IsFATVolume(*m_device, CFATBootSector(sector), p);
         if (m_callback) (void)m_callback->StepBy(30);
     }
     if (!accepted) {
@@ -581,6 +584,7 @@ CFileSystemNode* CFATDirectoryBuilder::HandOverTree() {
 
 void CFATDirectoryBuilder::DisposeLostDirectories(const FoundDirectoryList& found) {
     const uint32_t s = m_geometry.sectorsPerCluster;
+    if (s == 0 || s > m_chunkSectors) return;  // a cluster the buffer cannot hold
     for (const auto& [sector, record] : found) {
         if (!InVolumeData(sector) || record.ownCluster != kNoCluster) continue;
         if (m_callback && Report(m_callback->StepBy(1)) == kCallbackCancel) return;

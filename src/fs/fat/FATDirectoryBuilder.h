@@ -100,6 +100,7 @@ private:
     std::vector<bool> m_usedClusters;
     std::deque<CFileNode*> m_queue;
     std::vector<uint8_t> m_buffer;
+    uint64_t m_chunkSectors = 0;  // device sectors a directory read fills at most
     CFileSystemNode* m_root = nullptr;
     CFileNode* m_lostDir = nullptr;
 };

@@ -24,15 +24,13 @@ CFATVolumeLabelReader::ChunkResult CFATVolumeLabelReader::ScanChunk(ByteSpan chu
 
 bool CFATVolumeLabelReader::ReadVolumeLabel(uint64_t partitionStart, const CFATBootSector& boot, std::u16string& label) {
     if (!m_device || !boot.IsKnown()) return false;
-    const uint32_t s = boot.GetSectorsPerCluster();
-    const uint64_t fatStart = partitionStart + boot.GetReservedSectors();
-    const uint64_t dataStart = fatStart + static_cast<uint64_t>(boot.GetNumberOfFATs()) * boot.GetSectorsPerFAT();
+    const FATGeometry g = MakeFATGeometry(boot, partitionStart);
+    const uint32_t s = g.sectorsPerCluster;
     std::vector<uint8_t> chunk(static_cast<size_t>(s) * kSectorSize);
 
-    if (boot.GetType() != kFsFat32) {
-        const uint64_t rootSectors = boot.GetRootEntries() * 32u / kSectorSize;
-        for (uint64_t k = 0; k * s < rootSectors; ++k) {
-            if (!m_device->ReadSectors(chunk.data(), dataStart + k * s, s)) return false;
+    if (g.type != kFsFat32) {
+        for (uint64_t k = 0; k * s < g.rootSectors; ++k) {
+            if (!m_device->ReadSectors(chunk.data(), g.rootStart + k * s, s)) return false;
             if (ScanChunk(chunk, label) == ChunkResult::Found) return true;
         }
         return false;
@@ -42,20 +40,20 @@ bool CFATVolumeLabelReader::ReadVolumeLabel(uint64_t partitionStart, const CFATB
     // S × 128 entries each. A looping root chain is cut after as many
     // clusters as the volume holds.
     const uint64_t entriesPerPiece = static_cast<uint64_t>(s) * 128;
-    const uint64_t maxClusters = boot.GetTotalSectors() / s + 2;
+    const uint64_t maxClusters = g.totalSectors / s + 2;
     std::vector<uint8_t> piece(static_cast<size_t>(s) * kSectorSize);
     uint64_t pieceInMemory = UINT64_MAX;
-    uint32_t c = boot.GetRootCluster();
+    uint32_t c = g.rootCluster;
     for (uint64_t followed = 0; c >= 2 && c <= 0x0FFFFFEF; ++followed) {
         if (followed >= maxClusters) {
             LogInfoA("FAT32 root chain at sector %llu loops", static_cast<unsigned long long>(partitionStart));
             return false;
         }
-        if (!m_device->ReadSectors(chunk.data(), dataStart + static_cast<uint64_t>(c - 2) * s, s)) return false;
+        if (!m_device->ReadSectors(chunk.data(), g.dataStart + static_cast<uint64_t>(c - 2) * s, s)) return false;
         if (ScanChunk(chunk, label) == ChunkResult::Found) return true;
         const uint64_t q = c / entriesPerPiece;
         if (q != pieceInMemory) {
-            if (!m_device->ReadSectors(piece.data(), fatStart + q * s, s)) return false;
+            if (!m_device->ReadSectors(piece.data(), g.fatStart + q * s, s)) return false;
             pieceInMemory = q;
         }
         c = LoadU32LE(piece, static_cast<size_t>((c % entriesPerPiece) * 4));

@@ -107,9 +107,11 @@ TEST_P(ExFATFixtureTree, RootCarriesLabelTypeAndLayout) {
     uint64_t start = 0;
     int spc = 0;
     (void)tree->GetVolumeLayout(start, spc);
+    // In device sectors, whatever the volume's own sector size.
     const ByteSpan boot(device->Sector(0), kSectorSize);
-    EXPECT_EQ(start, LoadU32LE(boot, 0x58));
-    EXPECT_EQ(spc, 1 << boot[0x6D]);
+    const unsigned scaleShift = boot[0x6C] - 9u;
+    EXPECT_EQ(start, uint64_t{LoadU32LE(boot, 0x58)} << scaleShift);
+    EXPECT_EQ(spc, 1 << (boot[0x6D] + scaleShift));
 }
 
 TEST_P(ExFATFixtureTree, EveryLiveFileListedWithSizeTimesAndBytes) {
@@ -155,8 +157,9 @@ TEST_P(ExFATFixtureTree, EveryDeletedFileListedAndReadBack) {
     }
 }
 
+// exfat-tree-4kn: 4096-byte sectors, 32 KiB clusters.
 INSTANTIATE_TEST_SUITE_P(ClusterSizes, ExFATFixtureTree,
-                         ::testing::Values("exfat-tree-512", "exfat-tree-4k", "exfat-tree-64k"));
+                         ::testing::Values("exfat-tree-512", "exfat-tree-4k", "exfat-tree-64k", "exfat-tree-4kn"));
 
 // The 4 KiB volume in memory, for damage done the way disks get damaged.
 struct Image {

@@ -13,7 +13,7 @@ work=$(mktemp -d /tmp/korvix-exfat-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # Every live path listed once with its size, every deleted one as deleted.
-for c in 512 4k 64k; do
+for c in 512 4k 64k 4kn; do
     img=$fixtures/exfat-tree-$c.img
     out=$("$korvix" files "$img" --json); status=$?
     check "$c files status" 0 "$status"
@@ -29,7 +29,7 @@ done
 
 # Recovery: live files byte-exact with their modification times (the mount
 # shows whole seconds; the volume keeps 10 ms), deleted ones byte-exact.
-for c in 512 64k; do
+for c in 512 64k 4kn; do
     mkdir -p "$work/rec-$c"
     "$korvix" recover "$fixtures/exfat-tree-$c.img" --quiet --to "$work/rec-$c" >/dev/null; status=$?
     check "$c recover status" 0 "$status"

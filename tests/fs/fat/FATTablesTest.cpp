@@ -178,7 +178,7 @@ TEST(FatTable, LengthRangesAndLookups) {
         uint32_t length;
         bool loaded;
     } cases[] = {
-        {kFsFat12, 12, true}, {kFsFat12, 13, false}, {kFsFat16, 11, false}, {kFsFat16, 12, true},
+        {kFsFat12, 16, true}, {kFsFat12, 17, false}, {kFsFat16, 11, false}, {kFsFat16, 12, true},
         {kFsFat16, 257, false}, {kFsFat32, 255, false}, {kFsFat32, 256, true},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
     ASSERT_GT(listing.size(), 10u);
     for (const std::string& image : {v.name + ".img", v.name + "-fat2.img"}) {
         SCOPED_TRACE(image);
-        MemoryStorageDev device = LoadImage(image);
+        const auto disk = OpenImage(image);
+        IStorageDev& device = *disk;
         TreePtr tree(Build(device));
         ASSERT_NE(tree.get(), nullptr);
         EXPECT_EQ(tree.get()->GetFileSystemType(), v.type);
@@ -103,7 +104,8 @@ TEST_P(FatVolumeTest, LiveTreeMatchesMtools) {
 // deleted folder is deleted too. Deleted contiguous files give their bytes.
 TEST_P(FatVolumeTest, DeletedEntriesAndTheirData) {
     const Volume& v = GetParam();
-    MemoryStorageDev device = LoadImage(v.name + ".img");
+    const auto disk = OpenImage(v.name + ".img");
+    IStorageDev& device = *disk;
     TreePtr tree(Build(device));
     ASSERT_NE(tree.get(), nullptr);
     const TreeIndex index = IndexTree(tree.get());
@@ -134,13 +136,18 @@ TEST_P(FatVolumeTest, DeletedEntriesAndTheirData) {
     }
 }
 
+// The same tree on volumes whose own sectors are 1024 to 4096 bytes long.
 INSTANTIATE_TEST_SUITE_P(Fat, FatVolumeTest,
-                         ::testing::Values(Volume{"fat12", kFsFat12}, Volume{"fat16", kFsFat16}, Volume{"fat32", kFsFat32}),
+                         ::testing::Values(Volume{"fat12", kFsFat12}, Volume{"fat16", kFsFat16}, Volume{"fat32", kFsFat32},
+                                           Volume{"fat12k2", kFsFat12}, Volume{"fat16k1", kFsFat16},
+                                           Volume{"fat16k4", kFsFat16}, Volume{"fat32k1", kFsFat32},
+                                           Volume{"fat32k4", kFsFat32}),
                          [](const auto& param) { return param.param.name; });
 
 TEST(FatVolumeLabel, ReadFromRootDirectory) {
-    for (const char* name : {"fat12", "fat16", "fat32"}) {
-        MemoryStorageDev device = LoadImage(std::string(name) + ".img");
+    for (const char* name : {"fat12", "fat16", "fat32", "fat12k2", "fat16k4", "fat32k4"}) {
+        const auto disk = OpenImage(std::string(name) + ".img");
+        IStorageDev& device = *disk;
         std::array<uint8_t, 512> sector{};
         ASSERT_TRUE(device.ReadSectors(sector.data(), 0, 1));
         const CFATBootSector boot(sector);
@@ -158,6 +165,24 @@ TEST(FatDamage, BackupBootSectorServes) {
     TreePtr tree(Build(device, kFATBootFat32 | BackupBootSector | UseFirstFAT));
     ASSERT_NE(tree.get(), nullptr);
     EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Documents/Reports/Annual report 2026.txt"));
+}
+
+// The backup lies 6 of the volume's own sectors in: 48 device sectors on a
+// volume of 4096-byte sectors, 12 on one of 1024-byte sectors.
+TEST(FatDamage, BackupBootSectorOfLargeSectors) {
+    for (const char* name : {"fat32k1.img", "fat32k4.img"}) {
+        SCOPED_TRACE(name);
+        const auto disk = OpenImage(name);
+        WipedSectorsDev device(*disk, 0, 1);
+        EXPECT_EQ(Build(device, kFATBootFat32 | UseFirstFAT), nullptr);
+        TreePtr tree(Build(device, kFATBootFat32 | BackupBootSector | UseFirstFAT));
+        ASSERT_NE(tree.get(), nullptr);
+        const TreeIndex index = IndexTree(tree.get());
+        const CFileNode* photo = index.byPath.at("Photos/Summer photo.jpg");
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadExtents(device, photo, bytes));
+        EXPECT_TRUE(bytes == ReadWholeFile(Fixture(std::string(name, 7) + ".files") / "Photos/Summer photo.jpg"));
+    }
 }
 
 // FAT links wiped in both copies: every chain ends at its first cluster, and a
@@ -183,10 +208,11 @@ TEST(FatDamage, BothFatCopiesDestroyed) {
 
 // A truncated image: the tree is built from what can be read, nothing crashes.
 TEST(FatDamage, TruncatedImages) {
-    for (const char* name : {"fat12-cut.img", "fat16-cut.img", "fat32-cut.img"}) {
+    for (const char* name : {"fat12-cut.img", "fat16-cut.img", "fat32-cut.img", "fat12k2-cut.img", "fat16k4-cut.img",
+                             "fat32k4-cut.img"}) {
         SCOPED_TRACE(name);
-        MemoryStorageDev device = LoadImage(name);
-        TreePtr tree(Build(device));
+        const auto disk = OpenImage(name);
+        TreePtr tree(Build(*disk));
         ASSERT_NE(tree.get(), nullptr);
         EXPECT_TRUE(IndexTree(tree.get()).byPath.count("README.TXT"));
     }

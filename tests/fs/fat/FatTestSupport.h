@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "fs/tree/TreeOps.h"
 #include "fs/tree/TreePtr.h"
 #include "platform/Utf.h"
+#include "storage/DiskDev.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
 
@@ -26,6 +29,34 @@ inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 
 /// A fixture image as an in-memory device (so that tests can damage it).
 inline MemoryStorageDev LoadImage(const std::string& name) { return MemoryStorageDev(ReadWholeFile(Fixture(name))); }
+
+/// A fixture image read from its file (the large sparse ones stay on disk).
+inline std::unique_ptr<CDiskDev> OpenImage(const std::string& name) {
+    auto device = std::make_unique<CDiskDev>(Fixture(name).string());
+    EXPECT_TRUE(device->IsOpen()) << name;
+    return device;
+}
+
+/// Answers zeros for chosen sectors of the device below it, as a disk whose
+/// sectors were wiped would, without copying the image into memory.
+class WipedSectorsDev : public IStorageDev {
+public:
+    WipedSectorsDev(IStorageDev& below, uint64_t first, uint64_t count) : m_below(below), m_first(first), m_count(count) {}
+    bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override {
+        const bool ok = m_below.ReadSectors(buffer, firstSector, sectorCount);
+        for (uint64_t i = 0; i < sectorCount; ++i) {
+            if (firstSector + i - m_first < m_count) std::memset(static_cast<uint8_t*>(buffer) + i * kSectorSize, 0, kSectorSize);
+        }
+        return ok;
+    }
+    uint64_t GetSectorCount() override { return m_below.GetSectorCount(); }
+    int GetDeviceType() const override { return m_below.GetDeviceType(); }
+
+private:
+    IStorageDev& m_below;
+    uint64_t m_first;
+    uint64_t m_count;
+};
 
 inline std::string NodeName(const CFileNode* node) {
     return node && node->GetProperties() ? Utf16ToUtf8(node->GetProperties()->GetName()) : std::string();

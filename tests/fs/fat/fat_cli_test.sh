@@ -5,7 +5,7 @@ korvix=${1:?}
 fixtures=${2:?}
 . "$(dirname "$0")/../../support/check.sh"
 
-for name in fat12 fat16 fat32; do
+for name in fat12 fat16 fat32 fat12k2 fat16k1 fat16k4 fat32k1 fat32k4; do
     out=$("$korvix" files "$fixtures/$name.img" --json); status=$?
     check "$name exit status" 0 "$status"
     # Every live path mdir listed appears once, not deleted.

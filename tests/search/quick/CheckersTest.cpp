@@ -87,6 +87,25 @@ TEST(QuickSearchChecker, NtfsWith4096ByteRecordsIsFound) {
     EXPECT_EQ(record.sectorCount, 8191u * 8);  // the boot sector counts 4096-byte sectors
 }
 
+// FAT16 of 4096-byte sectors (mkfs.fat -S 4096), placed at sector 2048: its
+// reserved sectors, FAT place and size count in the volume's own sectors.
+TEST(QuickSearchChecker, FatWith4096ByteSectorsIsFound) {
+    std::ifstream in(test::Fixture("fat16k4.img"), std::ios::binary);
+    ASSERT_TRUE(in) << "fixture fat16k4.img missing";
+    std::vector<uint8_t> bytes(2048 * kSectorSize);
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    test::MemoryStorageDev disk(std::move(bytes));
+    CPartitionFATSearchController fat;
+    fat.SetDevice(&disk);
+    LostPartitionRecord record;
+    ASSERT_TRUE(fat.CheckSector({disk.Sector(2048), kSectorSize}, 2048, record));
+    EXPECT_EQ(record.fileSystem, kFsFat16);
+    EXPECT_EQ(record.label, u"VOL FAT16K4");
+    EXPECT_EQ(record.sectorCount, 32u * 2048);  // 8192 sectors of 4096 bytes
+    ASSERT_TRUE(record.device);
+    EXPECT_EQ(record.device->GetSectorCount(), 32u * 2048);
+}
+
 TEST_F(SmallDisk, FatWithoutItsFirstTableIsRejected) {
     std::array<uint8_t, kSectorSize> boot{};
     ASSERT_TRUE(disk->ReadSectors(boot.data(), kFatStart, 1));
