@@ -10,11 +10,13 @@
 #include <climits>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
 
 #include "fs/tree/FileSystemType.h"
+#include "fs/tree/SaturatingSize.h"
 #include "storage/DiskDev.h"
 #include "storage/PartitionDevice.h"
 
@@ -176,7 +178,9 @@ uint64_t DestinationFreeBytes(const std::string& path) {
     struct statvfs vfs {};
     const std::string existing = ExistingAncestor(path);
     if (existing.empty() || ::statvfs(existing.c_str(), &vfs) != 0) return 0;
-    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const uint64_t blocks = vfs.f_bavail;
+    const uint64_t blockSize = vfs.f_frsize;
+    return blockSize != 0 && blocks > kSaturatedSize / blockSize ? kSaturatedSize : blocks * blockSize;
 }
 
 bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
@@ -219,23 +223,28 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
     const int fsType = DestinationFileSystemType(path);
     if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(kStringEncryptedToNtfs, kMessageEncryptedToNtfs);
 
-    // The first checked file of 4 GiB or more, over the checked part of the tree.
+    // Over the checked part of the tree: any file of 4 GiB or more, and the
+    // bytes to write summed here again without wrapping (sizes from a damaged
+    // disk can add up past 2^64, and totals kept by deltas may be stale).
     std::deque<const CFileNode*> queue{&node};
     bool large = false;
-    while (!queue.empty() && !large) {
+    uint64_t checkedBytes = 0;
+    while (!queue.empty()) {
         const CFileNode* n = queue.front();
         queue.pop_front();
         const IFileProperties* props = n->GetProperties();
         if (!props || props->GetCheckState() == 0) continue;
         if (!props->IsDirectory()) {
-            large = props->GetSize() >= kFatFileLimit;
+            large = large || props->GetSize() >= kFatFileLimit;
+            if (props->GetCheckState() == kChecked) checkedBytes = SaturatingAdd(checkedBytes, props->GetSize());
             continue;
         }
         for (const CFileNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) queue.push_back(c);
     }
     if (large && (fsType == kFsFat16 || fsType == kFsFat32)) return refuse(kStringLargeFileToFat, kMessageLargeFileToFat);
 
-    if (DestinationFreeBytes(path) < stats.checkedSize) return refuse(kStringNoSpace, kMessageNoSpace);
+    if (DestinationFreeBytes(path) < std::max(stats.checkedSize, checkedBytes))
+        return refuse(kStringNoSpace, kMessageNoSpace);
     return verdict;
 }
 

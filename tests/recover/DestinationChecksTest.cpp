@@ -70,6 +70,15 @@ TEST_F(Verdict, NoSpaceIsRefusedBeforeAnythingIsWritten) {
     ::umount(dir.Path().c_str());
 }
 
+TEST_F(Verdict, SizesThatWrapRoundAreStillTooLarge) {
+    for (uint64_t size : {0x8000'0000'0000'0000ull, 0x4000'0000'0000'0000ull, 0x4000'0000'0000'0000ull})
+        test::AddNode(volume, new test::TestFileProperties(u"f", 0, size));
+    volume->RecountSelection();
+    const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
+    EXPECT_FALSE(verdict.ok);
+    EXPECT_EQ(verdict.message, kMessageNoSpace);
+}
+
 TEST_F(Verdict, EncryptedFilesNeedNtfs) {
     AddChecked(kAttrEncrypted, 10);
     const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
