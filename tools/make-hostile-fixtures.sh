@@ -6,6 +6,10 @@
 #   fat16-deep.img   a FAT16 volume holding one chain of DEPTH (default 1000)
 #                    nested folders "d" with leaf.txt at the bottom, copied in
 #                    with mcopy -s (mtools gives up a little past 2000).
+#   fat32-hugesize.img a 48 MiB FAT32 volume (mkfs.fat, mtools) holding
+#                    DATA.BIN (64 KiB); its boot sector and backup are then
+#                    damaged to claim 0xFFFFFFFF sectors and DATA.BIN's entry
+#                    to claim 0xFFFFFFF0 bytes.
 . "$(dirname "$0")/lib/fixture-lib.sh"
 
 out=${1:?usage: make-hostile-fixtures.sh OUTDIR [DEPTH]}
@@ -27,3 +31,31 @@ truncate -s 64M "$t/deep.img"
 mkfs.fat -F 16 -n DEEP "$t/deep.img" >/dev/null
 (cd "$t/deep" && mcopy -s -i "$t/deep.img" d ::/)
 mv "$t/deep.img" "$out/fat16-deep.img"
+
+# --- Damaged size fields --------------------------------------------------
+fixture_binary "$t/data.bin" 65536 7
+truncate -s 48M "$t/huge.img"
+mkfs.fat -F 32 -n HUGE "$t/huge.img" >/dev/null
+mcopy -i "$t/huge.img" "$t/data.bin" ::DATA.BIN
+# No tool writes a wrong size: patch the fields where damage would put them.
+python3 - "$t/huge.img" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    boot = f.read(512)
+    reserved, fats = struct.unpack_from("<HB", boot, 14)
+    per_cluster = boot[13]
+    fat_sectors = struct.unpack_from("<I", boot, 36)[0]
+    root = struct.unpack_from("<I", boot, 44)[0]
+    backup = struct.unpack_from("<H", boot, 50)[0]
+    for sector in (0, backup):
+        f.seek(sector * 512 + 32); f.write(struct.pack("<I", 0xFFFFFFFF))
+    first = reserved + fats * fat_sectors + (root - 2) * per_cluster
+    f.seek(first * 512); root_dir = f.read(per_cluster * 512)
+    for at in range(0, len(root_dir), 32):
+        if root_dir[at:at + 11] == b"DATA    BIN":
+            f.seek(first * 512 + at + 28); f.write(struct.pack("<I", 0xFFFFFFF0))
+            break
+    else:
+        sys.exit("DATA.BIN not found")
+PY
+mv "$t/huge.img" "$out/fat32-hugesize.img"

@@ -247,6 +247,20 @@ private:
     std::vector<SectorRange> m_unread;   // of the last read, relative to the buffer
 };
 
+bool HasHoles(const IDataRunList& runs) {
+    return std::any_of(runs.Runs().begin(), runs.Runs().end(),
+                       [](const DataRun& run) { return run.start == DataRun::kSparse; });
+}
+
+// What the volume can hold where it lies on the device: no more than that
+// can be the data of one file, whatever a damaged size field claims.
+uint64_t VolumeBytesOnDevice(const RecoveryWriterContext& context) {
+    const uint64_t sectors = context.device->GetSectorCount();
+    if (sectors <= context.volumeStart) return 0;
+    const uint64_t held = sectors - context.volumeStart;
+    return held > UINT64_MAX / kSectorSize ? UINT64_MAX : held * kSectorSize;
+}
+
 // Create-always, never through a symbolic link.
 int OpenForWriting(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -305,8 +319,23 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
         }
     }
 
-    FileCopier copier(context, out.Get(), toWrite);
     IDataRunList* runs = props->GetDataRunList();
+    // A plain file larger than its whole volume on the device has a damaged
+    // size: write what the volume can hold and count the rest as missing,
+    // instead of gigabytes of zeros. Files with holes or compression may
+    // rightly be larger than the disk.
+    uint64_t cutOff = 0;
+    if (runs && !compressed && !prefixWritten && !runs->IsResident() && !HasHoles(*runs)) {
+        const uint64_t cap = VolumeBytesOnDevice(context);
+        if (toWrite > cap) {
+            cutOff = toWrite - cap;
+            toWrite = cap;
+            LogWarningA("recover file: size %llu is more than the volume holds on its device; %llu bytes written",
+                        static_cast<unsigned long long>(size), static_cast<unsigned long long>(cap));
+        }
+    }
+
+    FileCopier copier(context, out.Get(), toWrite);
     int result = kRecoverWritten;
     if (runs && runs->IsResident()) {
         std::vector<uint8_t> data;
@@ -322,11 +351,17 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     }
     out.Reset();
     if (result != kRecoverWritten) return result;
+    if (cutOff != 0) {
+        if (!context.missing.empty() && context.missing.back().offset + context.missing.back().length == toWrite)
+            context.missing.back().length += cutOff;
+        else
+            context.missing.push_back({toWrite, cutOff});
+    }
 
     if (prefixWritten) (void)ImportEncryptedFile(outputPath, size, context.callback);
     SetTimesAndAttributes(outputPath, *props);
     if (context.callback) {
-        (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
+        if (prefixWritten) (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
         if (Cancelled(context.callback->FilesDone(1))) return kRecoverCancelled;
     }
     return kRecoverWritten;

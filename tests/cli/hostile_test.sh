@@ -19,4 +19,14 @@ check "deep listing: every folder and the leaf" 2001 "$(wc -l <"$work/deep.json"
 leaf=$(printf 'd/%.0s' $(seq 2000))leaf.txt
 check "deepest path whole" 1 "$(grep -c "\"path\":\"$leaf\"" "$work/deep.json")"
 
+# A 48 MiB FAT32 volume claiming 0xFFFFFFFF sectors and a 0xFFFFFFF0-byte
+# file: no more than the device holds is written, and the file is counted
+# incomplete (a 4 GiB file of zeros before).
+mkdir "$work/out"
+summary=$("$korvix" recover "$work/fix/fat32-hugesize.img" --at 0 --to "$work/out" --json --quiet)
+check "huge size: recovery status" 0 "$?"
+check "huge size: counted incomplete" 1 "$(grep -c '"incomplete":1,' <<<"$summary")"
+size=$(stat -c %s "$work/out/1 FAT32/DATA.BIN")
+check "huge size: output within the device" yes "$([ "$size" -le $((48 * 1024 * 1024)) ] && [ "$size" -ge 65536 ] && echo yes)"
+
 check_summary
