@@ -91,6 +91,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["written"] = job.filesWritten;
         doc["failed"] = job.filesFailed;
         doc["incomplete"] = job.filesIncomplete;
+        doc["encrypted_raw_streams"] = verdict.encryptedAsRawStream;
         doc["cancelled"] = cancelled;
         doc["bytes"] = progress.Bytes();
         PrintJson(doc);
@@ -101,6 +102,8 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
             std::cout << job.filesIncomplete
                       << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
                          "names each file and its zero byte ranges)\n";
+        if (verdict.encryptedAsRawStream)
+            std::cout << verdict.encryptedAsRawStream << " " << kMessageEncryptedRawStream << '\n';
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
     // Also with --json: a script that only reads standard output must still

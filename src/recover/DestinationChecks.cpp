@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "diag/Log.h"
 #include "fs/tree/FileSystemType.h"
 #include "fs/tree/SaturatingSize.h"
 #include "storage/DiskDev.h"
@@ -221,7 +222,12 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
     FileSelectionStats stats;
     node.GetSelectionStats(stats);
     const int fsType = DestinationFileSystemType(path);
-    if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(kStringEncryptedToNtfs, kMessageEncryptedToNtfs);
+    // The raw backup stream is written whatever the destination: refusing a
+    // non-NTFS one would win nothing here, as no destination can import it.
+    verdict.encryptedAsRawStream = stats.checkedEncryptedFiles;
+    if (stats.checkedEncryptedFiles >= 1)
+        LogInfoA("%u encrypted files will be saved as raw backup streams, to be imported on the original system",
+                 stats.checkedEncryptedFiles);
 
     // Over the checked part of the tree: any file of 4 GiB or more, and the
     // bytes to write summed here again without wrapping (sizes from a damaged

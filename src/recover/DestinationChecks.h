@@ -72,11 +72,21 @@ struct DestinationVerdict {
     int stringId = 0;      ///< of the message, 0 when ok
     std::string message;   ///< the text to show
     bool askOnSource = false;  ///< ok, but the user must confirm kStringOnSource first
+    /// Checked encrypted files. This system cannot import them into an
+    /// encrypted file on any destination, so each is written as its raw backup
+    /// stream, to be imported on the original system: front ends say so.
+    uint32_t encryptedAsRawStream = 0;
 };
 
+/// The note for a summary when encrypted files were written as raw streams.
+inline constexpr const char* kMessageEncryptedRawStream =
+    "encrypted files are saved as their raw encrypted backup stream; import them on the original system "
+    "(the one holding the key) to get them back";
+
 /// The checks for recovering the checked files of `node` in their order:
-/// path, destination on the source (which asks rather than refuses),
-/// encrypted files to NTFS, large files to FAT, free space.
+/// path, destination on the source (which asks rather than refuses), large
+/// files to FAT, free space. Encrypted files never refuse the destination
+/// (see `encryptedAsRawStream`).
 [[nodiscard]] DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFileSystemNode& node,
                                                           IStorageDev* source);
 

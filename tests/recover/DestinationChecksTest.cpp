@@ -79,11 +79,14 @@ TEST_F(Verdict, SizesThatWrapRoundAreStillTooLarge) {
     EXPECT_EQ(verdict.message, kMessageNoSpace);
 }
 
-TEST_F(Verdict, EncryptedFilesNeedNtfs) {
+// Linux writes the raw backup stream on any destination: no refusal, only
+// the count that the summary reports.
+TEST_F(Verdict, EncryptedFilesAreWrittenAsRawStreamsAnywhere) {
     AddChecked(kAttrEncrypted, 10);
+    AddChecked(kAttrEncrypted, 20);
     const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
-    EXPECT_FALSE(verdict.ok);
-    EXPECT_EQ(verdict.stringId, 217);
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+    EXPECT_EQ(verdict.encryptedAsRawStream, 2u);
 }
 
 TEST_F(Verdict, BadPathGivesItsMessage) {
