@@ -252,13 +252,13 @@ bool HasHoles(const IDataRunList& runs) {
                        [](const DataRun& run) { return run.start == DataRun::kSparse; });
 }
 
-// What the volume can hold where it lies on the device: no more than that
-// can be the data of one file, whatever a damaged size field claims.
-uint64_t VolumeBytesOnDevice(const RecoveryWriterContext& context) {
+// No file stored on a device is larger than the whole device, whatever a
+// damaged size field claims. (The whole device, not just what follows the
+// volume's start: a volume cut short by the end of an image keeps its sane
+// sizes, with zeros for what was cut.)
+uint64_t DeviceBytes(const RecoveryWriterContext& context) {
     const uint64_t sectors = context.device->GetSectorCount();
-    if (sectors <= context.volumeStart) return 0;
-    const uint64_t held = sectors - context.volumeStart;
-    return held > UINT64_MAX / kSectorSize ? UINT64_MAX : held * kSectorSize;
+    return sectors > UINT64_MAX / kSectorSize ? UINT64_MAX : sectors * kSectorSize;
 }
 
 // Create-always, never through a symbolic link.
@@ -320,17 +320,17 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     }
 
     IDataRunList* runs = props->GetDataRunList();
-    // A plain file larger than its whole volume on the device has a damaged
-    // size: write what the volume can hold and count the rest as missing,
+    // A plain file larger than the whole device has a damaged size: write
+    // what the device can hold and count the rest as missing,
     // instead of gigabytes of zeros. Files with holes or compression may
     // rightly be larger than the disk.
     uint64_t cutOff = 0;
     if (runs && !compressed && !prefixWritten && !runs->IsResident() && !HasHoles(*runs)) {
-        const uint64_t cap = VolumeBytesOnDevice(context);
+        const uint64_t cap = DeviceBytes(context);
         if (toWrite > cap) {
             cutOff = toWrite - cap;
             toWrite = cap;
-            LogWarningA("recover file: size %llu is more than the volume holds on its device; %llu bytes written",
+            LogWarningA("recover file: size %llu is more than its device holds; %llu bytes written",
                         static_cast<unsigned long long>(size), static_cast<unsigned long long>(cap));
         }
     }
