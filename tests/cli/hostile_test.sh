@@ -7,7 +7,7 @@ korvix=${1:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export KORVIX_LOG="$work/korvix.log"
-"$(dirname "$0")/../../tools/make-hostile-fixtures.sh" "$work/fix" 2000 >/dev/null 2>&1
+"$(dirname "$0")/../../tools/make-hostile-fixtures.sh" "$work/fix" 2000 1000 >/dev/null 2>&1
 check "fixtures made" 0 "$?"
 
 # 2 000 nested folders: the listing streams, one line per entry, and the
@@ -18,6 +18,15 @@ check "deep listing status" 0 "$?"
 check "deep listing: every folder and the leaf" 2001 "$(wc -l <"$work/deep.json")"
 leaf=$(printf 'd/%.0s' $(seq 2000))leaf.txt
 check "deepest path whole" 1 "$(grep -c "\"path\":\"$leaf\"" "$work/deep.json")"
+
+# 1 000 sibling folders of one name (bench/hostile-bench.sh times 10 000):
+# each takes the next number, every file is written, nothing is reused.
+mkdir "$work/same"
+summary=$("$korvix" recover "$work/fix/fat16-samename.img" --at 0 --to "$work/same" --json --quiet)
+check "same names: recovery status" 0 "$?"
+check "same names: every file written" 1 "$(grep -c '"written":1000,"failed":0,' <<<"$summary")"
+check "same names: folders numbered" "1000 SAME_998" \
+    "$(ls "$work/same/1 FAT16/P" | wc -l) $(ls "$work/same/1 FAT16/P" | sort -t_ -k2 -n | tail -1)"
 
 # A 48 MiB FAT32 volume claiming 0xFFFFFFFF sectors and a 0xFFFFFFF0-byte
 # file: no more than the device holds is written, and the file is counted
