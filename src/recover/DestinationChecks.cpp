@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <deque>
@@ -60,15 +62,36 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-// The mount that holds `path`: the one with the device of the path whose
-// mount point is the longest prefix of the path's real location.
+// The file system's name from its magic number, for when no mount-table
+// line names it.
+std::string TypeFromMagic(const std::string& path) {
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0) return {};
+    switch (static_cast<uint64_t>(fs.f_type)) {
+        case 0x4d44: return "vfat";
+        case 0x2011BAB0: return "exfat";
+        case 0x7366746e: return "ntfs3";
+        case 0x65735546: return "fuseblk";
+        default: return {};
+    }
+}
+
+// The file system that holds `path`, found by the device number of the path
+// itself (stat): it exists whenever the path does. The mount table only names
+// it: the line with that device whose mount point is the longest prefix of the
+// path's real location, else any line with that device (inside a chroot the
+// mount points lie outside), else a line by prefix alone (file systems whose
+// files report another device number), else nothing (the table hidden):
+// then the name comes from the file system's magic number.
 MountInfo FindMount(const std::string& path) {
     MountInfo best;
     const std::string existing = ExistingAncestor(path);
-    if (existing.empty()) return best;
+    struct stat st {};
+    if (existing.empty() || ::stat(existing.c_str(), &st) != 0) return best;
+    best.found = true;
     char resolved[PATH_MAX];
-    if (!::realpath(existing.c_str(), resolved)) return best;
-    const std::string real = resolved;
+    const std::string real = ::realpath(existing.c_str(), resolved) ? std::string(resolved) : existing;
+    int bestRank = 0;  // 3 device and prefix, 2 device only, 1 prefix only
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
     while (std::getline(in, line)) {
@@ -82,15 +105,20 @@ MountInfo FindMount(const std::string& path) {
         std::string type, source, superOptions;
         fields >> type >> source >> superOptions;
         mountPoint = Unescape(mountPoint);
+        unsigned major = 0, minor = 0;
+        const bool sameDevice = std::sscanf(devno.c_str(), "%u:%u", &major, &minor) == 2 &&
+                                makedev(major, minor) == st.st_dev;
         const bool prefix = mountPoint == "/" || real == mountPoint || real.rfind(mountPoint + "/", 0) == 0;
-        if (!prefix || mountPoint.size() < best.mountPoint.size()) continue;
+        const int rank = sameDevice ? (prefix ? 3 : 2) : (prefix ? 1 : 0);
+        if (rank == 0 || rank < bestRank || (rank == bestRank && mountPoint.size() < best.mountPoint.size())) continue;
+        bestRank = rank;
         best.mountPoint = mountPoint;
         best.type = type;
         best.source = source;
         best.readOnly = (options + ",").find("ro,") == 0 || options.find(",ro,") != std::string::npos ||
                         options == "ro";
-        best.found = true;
     }
+    if (bestRank == 0) best.type = TypeFromMagic(existing);
     return best;
 }
 
