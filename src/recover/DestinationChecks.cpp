@@ -16,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "diag/Log.h"
 #include "fs/tree/FileSystemType.h"
@@ -148,12 +149,50 @@ bool WholeDiskOf(dev_t device, std::string& diskName) {
     return true;
 }
 
+// The file behind a loop device, or empty when it is no loop device.
+std::string LoopBackingFile(dev_t device) {
+    char name[96];
+    std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/loop/backing_file", major(device), minor(device));
+    std::ifstream in(name);
+    std::string file;
+    std::getline(in, file);
+    return file;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when the file system that holds `path` is stored in the file `image`:
+// through a loop device (also a loop over a loop), whether the file system
+// is the kernel's (its files report the loop's device number) or a FUSE one
+// like ntfs-3g (its mount table line names the loop device or the file).
+bool IsBackedByFile(const std::string& path, const struct stat& image) {
+    const std::string existing = ExistingAncestor(path);
+    struct stat dest {};
+    if (existing.empty() || ::stat(existing.c_str(), &dest) != 0) return false;
+    std::vector<dev_t> devices{dest.st_dev};
+    const MountInfo mount = FindMount(path);
+    struct stat source {};
+    if (!mount.source.empty() && mount.source.front() == '/' && ::stat(mount.source.c_str(), &source) == 0) {
+        if (S_ISREG(source.st_mode) && SameFile(source, image)) return true;
+        if (S_ISBLK(source.st_mode)) devices.push_back(source.st_rdev);
+    }
+    // Each device followed to its backing file; a few levels cover stacked loops.
+    for (size_t i = 0; i < devices.size() && i < 16; ++i) {
+        const std::string backing = LoopBackingFile(devices[i]);
+        struct stat file {};
+        if (backing.empty() || ::stat(backing.c_str(), &file) != 0) continue;
+        if (SameFile(file, image)) return true;
+        if (S_ISBLK(file.st_mode)) devices.push_back(file.st_rdev);
+    }
+    return false;
+}
+
 }  // namespace
 
 // Order: length and emptiness, hidden or relative parts, the path's form,
 // forbidden characters, the mount, read-only or optical media, the volume's
 // state, and the write test in the nearest existing folder.
-int CheckDestinationPath(const std::string& path) {
+int CheckDestinationPath(const std::string& path, bool writeTest) {
     if (path.size() > kMaxPathLength) return kDestTooLong;
     if (path.empty()) return kDestEmpty;
     if (path.size() < 2) return kDestInvalidPath;
@@ -169,7 +208,7 @@ int CheckDestinationPath(const std::string& path) {
     struct statvfs vfs {};
     if (::statvfs(ExistingAncestor(folder).c_str(), &vfs) != 0) return kDestNotReady;
     if (vfs.f_flag & ST_RDONLY) return kDestNotWritable;
-    if (!WriteTest(ExistingAncestor(folder))) return kDestNotWritable;
+    if (writeTest && !WriteTest(ExistingAncestor(folder))) return kDestNotWritable;
     return kDestOk;
 }
 
@@ -217,7 +256,13 @@ bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
         source = static_cast<CPartitionDevice*>(source)->GetParent();
     if (!source || source->GetDeviceType() != kDeviceDisk) return false;
     const auto* disk = static_cast<CDiskDev*>(source);
-    if (disk->IsImageFile() || disk->GetPath().empty()) return false;  // new files never overwrite an image file
+    if (disk->GetPath().empty()) return false;
+    if (disk->IsImageFile()) {
+        // New files beside an image never overwrite it; a file system that
+        // the image itself holds (a loop device, or ntfs-3g on the file) does.
+        struct stat image {};
+        return ::stat(disk->GetPath().c_str(), &image) == 0 && IsBackedByFile(path, image);
+    }
     struct stat sourceStat {};
     if (::stat(disk->GetPath().c_str(), &sourceStat) != 0 || !S_ISBLK(sourceStat.st_mode)) return false;
     struct stat destStat {};
@@ -243,9 +288,11 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
         verdict.message = std::move(message);
         return verdict;
     };
-    const int code = CheckDestinationPath(path);
+    // Asked first: a destination on the source gets no write test either.
+    const bool onSource = path.size() <= kMaxPathLength && IsDestinationOnSource(path, source);
+    const int code = CheckDestinationPath(path, !onSource);
     if (code != kDestOk) return refuse(DestinationCodeStringId(code), DestinationCodeMessage(code));
-    verdict.askOnSource = IsDestinationOnSource(path, source);
+    verdict.askOnSource = onSource;
 
     FileSelectionStats stats;
     node.GetSelectionStats(stats);

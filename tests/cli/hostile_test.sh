@@ -38,4 +38,38 @@ check "huge size: counted incomplete" 1 "$(grep -c '"incomplete":1,' <<<"$summar
 size=$(stat -c %s "$work/out/1 FAT32/DATA.BIN")
 check "huge size: output within the device" yes "$([ "$size" -le $((48 * 1024 * 1024)) ] && [ "$size" -ge 65536 ] && echo yes)"
 
+# A destination inside the source image itself (the image mounted through a
+# loop device, or by ntfs-3g straight from the file) is the same disk: refused
+# unless --allow-same-disk, and the image stays as it was.
+same_disk_case() {  # same_disk_case NAME MOUNT_SOURCE
+    sync
+    local before after status
+    before=$(md5sum <"$work/src.img")
+    "$korvix" recover "$work/src.img" --at 0 --to "$work/mnt" --quiet 2>/dev/null; status=$?
+    sync
+    after=$(md5sum <"$work/src.img")
+    check "$1: refused as the same disk" 1 "$status"
+    check "$1: image unchanged" "$before" "$after"
+}
+if command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null && [ "$(id -u)" = 0 ]; then
+    truncate -s 16M "$work/src.img"
+    mkntfs -F -Q -q "$work/src.img" >/dev/null 2>&1
+    mkdir "$work/mnt"
+    if ntfs-3g -o noatime "$work/src.img" "$work/mnt" 2>/dev/null; then
+        echo hello >"$work/mnt/a.txt"
+        same_disk_case "ntfs-3g on the image file"
+        umount "$work/mnt"
+        loop=$(losetup -f --show "$work/src.img" 2>/dev/null) || loop=""
+        if [ -n "$loop" ] && ntfs-3g -o noatime "$loop" "$work/mnt" 2>/dev/null; then
+            same_disk_case "ntfs-3g on a loop device"
+            umount "$work/mnt"
+        else
+            echo "skipped: no loop device"
+        fi
+        [ -n "$loop" ] && losetup -d "$loop"
+    else
+        echo "skipped: ntfs-3g cannot mount here"
+    fi
+fi
+
 check_summary
