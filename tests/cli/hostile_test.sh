@@ -5,7 +5,13 @@ set -uo pipefail
 korvix=${1:?}
 . "$(dirname "$0")/../support/check.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+loop=""
+cleanup() {
+    mountpoint -q "$work/mnt" 2>/dev/null && umount "$work/mnt"
+    [ -n "$loop" ] && losetup -d "$loop" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 export KORVIX_LOG="$work/korvix.log"
 "$(dirname "$0")/../../tools/make-hostile-fixtures.sh" "$work/fix" 2000 1000 >/dev/null 2>&1
 check "fixtures made" 0 "$?"
@@ -66,7 +72,7 @@ if command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null && [ "$(id -u)"
         else
             echo "skipped: no loop device"
         fi
-        [ -n "$loop" ] && losetup -d "$loop"
+        [ -n "$loop" ] && losetup -d "$loop" && loop=""
     else
         echo "skipped: ntfs-3g cannot mount here"
     fi
