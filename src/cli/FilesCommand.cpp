@@ -3,12 +3,12 @@
 // tree of a volume, deleted files included.
 #include <ctime>
 #include <iostream>
-#include <vector>
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/VolumeSourceOptions.h"
+#include "core/TreeListing.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
 #include "platform/Utf.h"
@@ -34,41 +34,12 @@ nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
     return text;
 }
 
-struct Entry {
-    const CFileNode* node;
-    std::string path;
-};
-
-// Every node below `top` in pre-order (a folder before its contents), with
-// its path from `top`. An explicit stack: trees can be deep.
-std::vector<Entry> ListBelow(const CFileNode* top) {
-    std::vector<Entry> out;
-    std::vector<Entry> stack;
-    auto pushChildren = [&](const CFileNode* parent, const std::string& prefix) {
-        std::vector<const CFileNode*> children;
-        for (const CFileNode* c = parent->GetFirstChild(); c; c = c->GetNextSibling()) children.push_back(c);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            const IFileProperties* props = (*it)->GetProperties();
-            const std::string name = props ? Utf16ToUtf8(props->GetName()) : std::string();
-            stack.push_back({*it, prefix.empty() ? name : prefix + "/" + name});
-        }
-    };
-    pushChildren(top, "");
-    while (!stack.empty()) {
-        Entry entry = std::move(stack.back());
-        stack.pop_back();
-        pushChildren(entry.node, entry.path);
-        out.push_back(std::move(entry));
-    }
-    return out;
-}
-
-nlohmann::ordered_json Describe(const Entry& entry) {
-    const IFileProperties& p = *entry.node->GetProperties();
+nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) {
+    const IFileProperties& p = *node->GetProperties();
     const int valid = p.GetValidFields();
     const uint16_t attributes = p.GetAttributes();
     nlohmann::ordered_json j;
-    j["path"] = entry.path;
+    j["path"] = path;
     j["size"] = p.GetSize();
     j["dir"] = p.IsDirectory();
     j["deleted"] = (p.GetState() & kStateDeleted) != 0;
@@ -89,21 +60,22 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     if (!volume) return Fail(error);
     const CFileNode* tree = volume->tree.get();
 
-    for (const Entry& entry : ListBelow(tree)) {
-        const IFileProperties* p = entry.node->GetProperties();
-        if (!p) continue;
-        if (options.deletedOnly && !(p->GetState() & kStateDeleted)) continue;
+    // Streamed: each entry is printed as it is reached, nothing is kept.
+    core::ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
+        const IFileProperties* p = node->GetProperties();
+        if (!p) return;
+        if (options.deletedOnly && !(p->GetState() & kStateDeleted)) return;
         if (options.json) {
-            PrintJson(Describe(entry));
-            continue;
+            PrintJson(Describe(node, path));
+            return;
         }
         const auto mtime = TimeValue(p->GetModificationTime(), p->GetValidFields() & kValidModificationTime);
         char line[64];
         std::snprintf(line, sizeof line, "%c%c %14llu  %-19s  ", p->IsDirectory() ? 'd' : '-',
                       (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
-        std::cout << line << ForTerminal(entry.path) << (p->IsDirectory() ? "/" : "") << '\n';
-    }
+        std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << '\n';
+    });
     return kExitOk;
 }
 

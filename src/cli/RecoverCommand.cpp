@@ -66,6 +66,7 @@ struct VolumeOutcome {
     bool cancelled = false;
     uint64_t bytes = 0;
     std::string folder;
+    int encryptedRawStreams = 0;  ///< encrypted files written as raw backup streams
 };
 
 // Filters, checks the destination and recovers one volume's tree. False with
@@ -94,7 +95,8 @@ bool RecoverVolume(CFileSystemNode& top, IStorageDev* source, const RecoverOptio
         error = "cannot start the recovery into " + options.to;
         return false;
     }
-    outcome = {job.filesWritten, job.filesFailed, job.filesIncomplete, job.outcome == 2, progress.Bytes(), job.folder};
+    outcome = {job.filesWritten, job.filesFailed, job.filesIncomplete, job.outcome == 2, progress.Bytes(), job.folder,
+               static_cast<int>(verdict.encryptedAsRawStream)};
     return true;
 }
 
@@ -112,6 +114,10 @@ void ReportIncomplete(int incomplete) {
         std::cout << incomplete
                   << " of them are incomplete: written whole, with zeros where the disk could not be read (the log "
                      "names each file and its zero byte ranges)\n";
+}
+
+void ReportEncryptedRawStreams(int count) {
+    if (count) std::cout << count << " " << kMessageEncryptedRawStream << '\n';
 }
 
 int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
@@ -136,6 +142,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["written"] = outcome.written;
         doc["failed"] = outcome.failed;
         doc["incomplete"] = outcome.incomplete;
+        doc["encrypted_raw_streams"] = outcome.encryptedRawStreams;
         doc["cancelled"] = outcome.cancelled;
         doc["bytes"] = outcome.bytes;
         PrintJson(doc);
@@ -143,6 +150,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         std::cout << "Recovered " << outcome.written + outcome.incomplete << " files (" << FormatSize(outcome.bytes)
                   << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
+        ReportEncryptedRawStreams(outcome.encryptedRawStreams);
         if (outcome.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
     ReportFailedFiles(outcome.failed);
@@ -179,7 +187,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     nlohmann::ordered_json doc;
     doc["origin"] = OriginName(found.origin);
     doc["volumes"] = nlohmann::ordered_json::array();
-    int written = 0, failed = 0, incomplete = 0;
+    int written = 0, failed = 0, incomplete = 0, encryptedRawStreams = 0;
     uint64_t bytes = 0;
     bool cancelled = false;
     for (auto& v : found.volumes) {
@@ -190,6 +198,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         written += outcome.written;
         failed += outcome.failed;
         incomplete += outcome.incomplete;
+        encryptedRawStreams += outcome.encryptedRawStreams;
         bytes += outcome.bytes;
         nlohmann::ordered_json j;
         j["folder"] = outcome.folder;
@@ -206,6 +215,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["written"] = written;
     doc["failed"] = failed;
     doc["incomplete"] = incomplete;
+    doc["encrypted_raw_streams"] = encryptedRawStreams;
     doc["cancelled"] = cancelled;
     doc["bytes"] = bytes;
     if (options.json) {
@@ -218,6 +228,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
                       << ForTerminal(j["folder"].get<std::string>()) << '\n';
         std::cout << "In all " << written + incomplete << " files (" << FormatSize(bytes) << ")\n";
         ReportIncomplete(incomplete);
+        ReportEncryptedRawStreams(encryptedRawStreams);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
     ReportFailedFiles(failed);

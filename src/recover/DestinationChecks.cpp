@@ -3,18 +3,24 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "diag/Log.h"
 #include "fs/tree/FileSystemType.h"
+#include "fs/tree/SaturatingSize.h"
 #include "storage/DiskDev.h"
 #include "storage/PartitionDevice.h"
 
@@ -57,15 +63,36 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-// The mount that holds `path`: the one with the device of the path whose
-// mount point is the longest prefix of the path's real location.
+// The file system's name from its magic number, for when no mount-table
+// line names it.
+std::string TypeFromMagic(const std::string& path) {
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0) return {};
+    switch (static_cast<uint64_t>(fs.f_type)) {
+        case 0x4d44: return "vfat";
+        case 0x2011BAB0: return "exfat";
+        case 0x7366746e: return "ntfs3";
+        case 0x65735546: return "fuseblk";
+        default: return {};
+    }
+}
+
+// The file system that holds `path`, found by the device number of the path
+// itself (stat): it exists whenever the path does. The mount table only names
+// it: the line with that device whose mount point is the longest prefix of the
+// path's real location, else any line with that device (inside a chroot the
+// mount points lie outside), else a line by prefix alone (file systems whose
+// files report another device number), else nothing (the table hidden):
+// then the name comes from the file system's magic number.
 MountInfo FindMount(const std::string& path) {
     MountInfo best;
     const std::string existing = ExistingAncestor(path);
-    if (existing.empty()) return best;
+    struct stat st {};
+    if (existing.empty() || ::stat(existing.c_str(), &st) != 0) return best;
+    best.found = true;
     char resolved[PATH_MAX];
-    if (!::realpath(existing.c_str(), resolved)) return best;
-    const std::string real = resolved;
+    const std::string real = ::realpath(existing.c_str(), resolved) ? std::string(resolved) : existing;
+    int bestRank = 0;  // 3 device and prefix, 2 device only, 1 prefix only
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
     while (std::getline(in, line)) {
@@ -79,15 +106,20 @@ MountInfo FindMount(const std::string& path) {
         std::string type, source, superOptions;
         fields >> type >> source >> superOptions;
         mountPoint = Unescape(mountPoint);
+        unsigned major = 0, minor = 0;
+        const bool sameDevice = std::sscanf(devno.c_str(), "%u:%u", &major, &minor) == 2 &&
+                                makedev(major, minor) == st.st_dev;
         const bool prefix = mountPoint == "/" || real == mountPoint || real.rfind(mountPoint + "/", 0) == 0;
-        if (!prefix || mountPoint.size() < best.mountPoint.size()) continue;
+        const int rank = sameDevice ? (prefix ? 3 : 2) : (prefix ? 1 : 0);
+        if (rank == 0 || rank < bestRank || (rank == bestRank && mountPoint.size() < best.mountPoint.size())) continue;
+        bestRank = rank;
         best.mountPoint = mountPoint;
         best.type = type;
         best.source = source;
         best.readOnly = (options + ",").find("ro,") == 0 || options.find(",ro,") != std::string::npos ||
                         options == "ro";
-        best.found = true;
     }
+    if (bestRank == 0) best.type = TypeFromMagic(existing);
     return best;
 }
 
@@ -117,12 +149,50 @@ bool WholeDiskOf(dev_t device, std::string& diskName) {
     return true;
 }
 
+// The file behind a loop device, or empty when it is no loop device.
+std::string LoopBackingFile(dev_t device) {
+    char name[96];
+    std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/loop/backing_file", major(device), minor(device));
+    std::ifstream in(name);
+    std::string file;
+    std::getline(in, file);
+    return file;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when the file system that holds `path` is stored in the file `image`:
+// through a loop device (also a loop over a loop), whether the file system
+// is the kernel's (its files report the loop's device number) or a FUSE one
+// like ntfs-3g (its mount table line names the loop device or the file).
+bool IsBackedByFile(const std::string& path, const struct stat& image) {
+    const std::string existing = ExistingAncestor(path);
+    struct stat dest {};
+    if (existing.empty() || ::stat(existing.c_str(), &dest) != 0) return false;
+    std::vector<dev_t> devices{dest.st_dev};
+    const MountInfo mount = FindMount(path);
+    struct stat source {};
+    if (!mount.source.empty() && mount.source.front() == '/' && ::stat(mount.source.c_str(), &source) == 0) {
+        if (S_ISREG(source.st_mode) && SameFile(source, image)) return true;
+        if (S_ISBLK(source.st_mode)) devices.push_back(source.st_rdev);
+    }
+    // Each device followed to its backing file; a few levels cover stacked loops.
+    for (size_t i = 0; i < devices.size() && i < 16; ++i) {
+        const std::string backing = LoopBackingFile(devices[i]);
+        struct stat file {};
+        if (backing.empty() || ::stat(backing.c_str(), &file) != 0) continue;
+        if (SameFile(file, image)) return true;
+        if (S_ISBLK(file.st_mode)) devices.push_back(file.st_rdev);
+    }
+    return false;
+}
+
 }  // namespace
 
 // Order: length and emptiness, hidden or relative parts, the path's form,
 // forbidden characters, the mount, read-only or optical media, the volume's
 // state, and the write test in the nearest existing folder.
-int CheckDestinationPath(const std::string& path) {
+int CheckDestinationPath(const std::string& path, bool writeTest) {
     if (path.size() > kMaxPathLength) return kDestTooLong;
     if (path.empty()) return kDestEmpty;
     if (path.size() < 2) return kDestInvalidPath;
@@ -138,7 +208,7 @@ int CheckDestinationPath(const std::string& path) {
     struct statvfs vfs {};
     if (::statvfs(ExistingAncestor(folder).c_str(), &vfs) != 0) return kDestNotReady;
     if (vfs.f_flag & ST_RDONLY) return kDestNotWritable;
-    if (!WriteTest(ExistingAncestor(folder))) return kDestNotWritable;
+    if (writeTest && !WriteTest(ExistingAncestor(folder))) return kDestNotWritable;
     return kDestOk;
 }
 
@@ -176,7 +246,9 @@ uint64_t DestinationFreeBytes(const std::string& path) {
     struct statvfs vfs {};
     const std::string existing = ExistingAncestor(path);
     if (existing.empty() || ::statvfs(existing.c_str(), &vfs) != 0) return 0;
-    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const uint64_t blocks = vfs.f_bavail;
+    const uint64_t blockSize = vfs.f_frsize;
+    return blockSize != 0 && blocks > kSaturatedSize / blockSize ? kSaturatedSize : blocks * blockSize;
 }
 
 bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
@@ -184,7 +256,13 @@ bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
         source = static_cast<CPartitionDevice*>(source)->GetParent();
     if (!source || source->GetDeviceType() != kDeviceDisk) return false;
     const auto* disk = static_cast<CDiskDev*>(source);
-    if (disk->IsImageFile() || disk->GetPath().empty()) return false;  // new files never overwrite an image file
+    if (disk->GetPath().empty()) return false;
+    if (disk->IsImageFile()) {
+        // New files beside an image never overwrite it; a file system that
+        // the image itself holds (a loop device, or ntfs-3g on the file) does.
+        struct stat image {};
+        return ::stat(disk->GetPath().c_str(), &image) == 0 && IsBackedByFile(path, image);
+    }
     struct stat sourceStat {};
     if (::stat(disk->GetPath().c_str(), &sourceStat) != 0 || !S_ISBLK(sourceStat.st_mode)) return false;
     struct stat destStat {};
@@ -210,32 +288,44 @@ DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFile
         verdict.message = std::move(message);
         return verdict;
     };
-    const int code = CheckDestinationPath(path);
+    // Asked first: a destination on the source gets no write test either.
+    const bool onSource = path.size() <= kMaxPathLength && IsDestinationOnSource(path, source);
+    const int code = CheckDestinationPath(path, !onSource);
     if (code != kDestOk) return refuse(DestinationCodeStringId(code), DestinationCodeMessage(code));
-    verdict.askOnSource = IsDestinationOnSource(path, source);
+    verdict.askOnSource = onSource;
 
     FileSelectionStats stats;
     node.GetSelectionStats(stats);
     const int fsType = DestinationFileSystemType(path);
-    if (stats.checkedEncryptedFiles >= 1 && fsType != kFsNtfs) return refuse(kStringEncryptedToNtfs, kMessageEncryptedToNtfs);
+    // The raw backup stream is written whatever the destination: refusing a
+    // non-NTFS one would win nothing here, as no destination can import it.
+    verdict.encryptedAsRawStream = stats.checkedEncryptedFiles;
+    if (stats.checkedEncryptedFiles >= 1)
+        LogInfoA("%u encrypted files will be saved as raw backup streams, to be imported on the original system",
+                 stats.checkedEncryptedFiles);
 
-    // The first checked file of 4 GiB or more, over the checked part of the tree.
+    // Over the checked part of the tree: any file of 4 GiB or more, and the
+    // bytes to write summed here again without wrapping (sizes from a damaged
+    // disk can add up past 2^64, and totals kept by deltas may be stale).
     std::deque<const CFileNode*> queue{&node};
     bool large = false;
-    while (!queue.empty() && !large) {
+    uint64_t checkedBytes = 0;
+    while (!queue.empty()) {
         const CFileNode* n = queue.front();
         queue.pop_front();
         const IFileProperties* props = n->GetProperties();
         if (!props || props->GetCheckState() == 0) continue;
         if (!props->IsDirectory()) {
-            large = props->GetSize() >= kFatFileLimit;
+            large = large || props->GetSize() >= kFatFileLimit;
+            if (props->GetCheckState() == kChecked) checkedBytes = SaturatingAdd(checkedBytes, props->GetSize());
             continue;
         }
         for (const CFileNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) queue.push_back(c);
     }
     if (large && (fsType == kFsFat16 || fsType == kFsFat32)) return refuse(kStringLargeFileToFat, kMessageLargeFileToFat);
 
-    if (DestinationFreeBytes(path) < stats.checkedSize) return refuse(kStringNoSpace, kMessageNoSpace);
+    if (DestinationFreeBytes(path) < std::max(stats.checkedSize, checkedBytes))
+        return refuse(kStringNoSpace, kMessageNoSpace);
     return verdict;
 }
 

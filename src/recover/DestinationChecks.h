@@ -45,7 +45,9 @@ enum DestinationStringId : int {
 inline constexpr const char* kWriteTestFileName = "@k_p_r_1_2_3_4.try";
 
 /// 0 when `path` is usable, else a code above (see the .cpp for the order).
-[[nodiscard]] int CheckDestinationPath(const std::string& path);
+/// Without `writeTest` nothing is written: for a destination on the source,
+/// which must stay untouched until the user agrees.
+[[nodiscard]] int CheckDestinationPath(const std::string& path, bool writeTest = true);
 /// The message of a path check code ("Invalid path!", ...).
 [[nodiscard]] std::string DestinationCodeMessage(int code);
 
@@ -53,7 +55,9 @@ inline constexpr const char* kWriteTestFileName = "@k_p_r_1_2_3_4.try";
 [[nodiscard]] int DestinationFileSystemType(const std::string& path);
 /// Bytes available to this user on the mount that holds `path`; 0 when the query fails.
 [[nodiscard]] uint64_t DestinationFreeBytes(const std::string& path);
-/// True when `path` lies on the disk that `source` (a disk, or a partition of one) reads.
+/// True when `path` lies on the disk that `source` (a disk, or a partition of
+/// one) reads; for a disk image, when `path`'s file system is stored in that
+/// image (a loop device, loops over loops, or a FUSE mount of the file).
 [[nodiscard]] bool IsDestinationOnSource(const std::string& path, IStorageDev* source);
 
 // Messages of the other checks.
@@ -72,11 +76,22 @@ struct DestinationVerdict {
     int stringId = 0;      ///< of the message, 0 when ok
     std::string message;   ///< the text to show
     bool askOnSource = false;  ///< ok, but the user must confirm kStringOnSource first
+    /// Checked encrypted files. This system cannot import them into an
+    /// encrypted file on any destination, so each is written as its raw backup
+    /// stream, to be imported on the original system: front ends say so.
+    uint32_t encryptedAsRawStream = 0;
 };
 
+/// The note for a summary when encrypted files were written as raw streams.
+inline constexpr const char* kMessageEncryptedRawStream =
+    "encrypted files are saved as their raw encrypted backup stream; import them on the original system "
+    "(the one holding the key) to get them back";
+
 /// The checks for recovering the checked files of `node` in their order:
-/// path, destination on the source (which asks rather than refuses),
-/// encrypted files to NTFS, large files to FAT, free space.
+/// path (its write test left out on the source), destination on the source
+/// (which asks rather than refuses), large
+/// files to FAT, free space. Encrypted files never refuse the destination
+/// (see `encryptedAsRawStream`).
 [[nodiscard]] DestinationVerdict CheckRecoveryDestination(const std::string& path, const CFileSystemNode& node,
                                                           IStorageDev* source);
 

@@ -26,7 +26,7 @@ int CreateNew(const std::string& path) {
 
 // name_000.ext ... name_999.ext beside `path`; 0 with `outPath` set, or the
 // errno that ended the tries (EEXIST when all are taken).
-int CreateNumbered(const std::string& path, std::string& outPath) {
+int CreateNumbered(const std::string& path, std::string& outPath, NameNumbers* numbers) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ENOENT;
     const size_t dot = path.rfind('.');
@@ -34,13 +34,15 @@ int CreateNumbered(const std::string& path, std::string& outPath) {
     const std::string base = hasExtension ? path.substr(0, dot) : path;
     const std::string extension = hasExtension ? path.substr(dot) : std::string();
     int result = EEXIST;
-    for (int i = 0; i < kMaxNumberedNames && result == EEXIST; ++i) {
+    int i = numbers ? numbers->First(path) : 0;
+    for (; i < kMaxNumberedNames && result == EEXIST; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "_%03d", i);
         const std::string candidate = base + number + extension;
         result = CreateNew(candidate);
         if (result == 0) outPath = candidate;
     }
+    if (numbers && (result == 0 || result == EEXIST)) numbers->Used(path, i - 1);
     return result;
 }
 
@@ -48,24 +50,26 @@ bool MissingOrTooLong(int error) { return error == ENOENT || error == ENAMETOOLO
 
 }  // namespace
 
-bool CreateUniqueDirectory(std::string& path) {
+bool CreateUniqueDirectory(std::string& path, NameNumbers* numbers) {
     if (::mkdir(path.c_str(), 0755) == 0) return true;
     if (errno != EEXIST) return false;
-    for (int i = 0; i < kMaxUniqueDirectories; ++i) {
+    for (int i = numbers ? numbers->First(path) : 0; i < kMaxUniqueDirectories; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "_%03d", i);
         const std::string candidate = path + number;
         if (::mkdir(candidate.c_str(), 0755) == 0) {
+            if (numbers) numbers->Used(path, i);
             path = candidate;
             return true;
         }
         if (errno != EEXIST) return false;
     }
+    if (numbers) numbers->Used(path, kMaxUniqueDirectories - 1);
     return false;
 }
 
 bool MakeOutputFileName(const std::string& destination, const std::string& folder, const std::string& name,
-                        std::string& outPath) {
+                        std::string& outPath, NameNumbers* numbers) {
     const std::string inDestination = destination + "/" + name;
     // The fallback when the folder is missing or the path too long there.
     auto inDestinationFolder = [&]() -> int {
@@ -74,7 +78,7 @@ bool MakeOutputFileName(const std::string& destination, const std::string& folde
             outPath = inDestination;
             return 0;
         }
-        return error == EEXIST ? CreateNumbered(inDestination, outPath) : error;
+        return error == EEXIST ? CreateNumbered(inDestination, outPath, numbers) : error;
     };
 
     int result;
@@ -86,7 +90,7 @@ bool MakeOutputFileName(const std::string& destination, const std::string& folde
         if (result == 0)
             outPath = inFolder;
         else if (result == EEXIST)
-            result = CreateNumbered(inFolder, outPath);
+            result = CreateNumbered(inFolder, outPath, numbers);
         if (MissingOrTooLong(result)) result = inDestinationFolder();
     }
     if (result != 0) {

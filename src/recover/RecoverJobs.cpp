@@ -48,6 +48,7 @@ struct Level {
 // order, with an explicit stack. 0 at the end, 2 when cancelled.
 int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std::string& destination,
                 const std::string& topFolder, RecoverTreeJob& job) {
+    NameNumbers numbers;  // siblings of one name: linear, not quadratic
     std::vector<Level> stack{{top->GetFirstChild(), topFolder}};
     while (!stack.empty()) {
         Level& level = stack.back();
@@ -63,14 +64,14 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
             std::string folder;
             if (!level.folder.empty()) {
                 folder = level.folder + "/" + NameOf(*props);
-                if (!CreateUniqueDirectory(folder)) folder.clear();
+                if (!CreateUniqueDirectory(folder, &numbers)) folder.clear();
             }
             stack.push_back({child->GetFirstChild(), folder});
             continue;
         }
         std::string output;
         int result = kRecoverFailed;
-        if (MakeOutputFileName(destination, level.folder, NameOf(*props), output))
+        if (MakeOutputFileName(destination, level.folder, NameOf(*props), output, &numbers))
             result = WriteRecoveredFile(context, child, output);
         if (result == kRecoverCancelled) return kRecoverCancelled;
         if (result == kRecoverFailed) {

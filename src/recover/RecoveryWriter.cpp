@@ -247,6 +247,20 @@ private:
     std::vector<SectorRange> m_unread;   // of the last read, relative to the buffer
 };
 
+bool HasHoles(const IDataRunList& runs) {
+    return std::any_of(runs.Runs().begin(), runs.Runs().end(),
+                       [](const DataRun& run) { return run.start == DataRun::kSparse; });
+}
+
+// No file stored on a device is larger than the whole device, whatever a
+// damaged size field claims. (The whole device, not just what follows the
+// volume's start: a volume cut short by the end of an image keeps its sane
+// sizes, with zeros for what was cut.)
+uint64_t DeviceBytes(const RecoveryWriterContext& context) {
+    const uint64_t sectors = context.device->GetSectorCount();
+    return sectors > UINT64_MAX / kSectorSize ? UINT64_MAX : sectors * kSectorSize;
+}
+
 // Create-always, never through a symbolic link.
 int OpenForWriting(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -305,8 +319,23 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
         }
     }
 
-    FileCopier copier(context, out.Get(), toWrite);
     IDataRunList* runs = props->GetDataRunList();
+    // A plain file larger than the whole device has a damaged size: write
+    // what the device can hold and count the rest as missing,
+    // instead of gigabytes of zeros. Files with holes or compression may
+    // rightly be larger than the disk.
+    uint64_t cutOff = 0;
+    if (runs && !compressed && !prefixWritten && !runs->IsResident() && !HasHoles(*runs)) {
+        const uint64_t cap = DeviceBytes(context);
+        if (toWrite > cap) {
+            cutOff = toWrite - cap;
+            toWrite = cap;
+            LogWarningA("recover file: size %llu is more than its device holds; %llu bytes written",
+                        static_cast<unsigned long long>(size), static_cast<unsigned long long>(cap));
+        }
+    }
+
+    FileCopier copier(context, out.Get(), toWrite);
     int result = kRecoverWritten;
     if (runs && runs->IsResident()) {
         std::vector<uint8_t> data;
@@ -322,11 +351,17 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     }
     out.Reset();
     if (result != kRecoverWritten) return result;
+    if (cutOff != 0) {
+        if (!context.missing.empty() && context.missing.back().offset + context.missing.back().length == toWrite)
+            context.missing.back().length += cutOff;
+        else
+            context.missing.push_back({toWrite, cutOff});
+    }
 
     if (prefixWritten) (void)ImportEncryptedFile(outputPath, size, context.callback);
     SetTimesAndAttributes(outputPath, *props);
     if (context.callback) {
-        (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
+        if (prefixWritten) (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
         if (Cancelled(context.callback->FilesDone(1))) return kRecoverCancelled;
     }
     return kRecoverWritten;

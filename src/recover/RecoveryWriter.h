@@ -39,7 +39,10 @@ struct RecoveryWriterContext {
 /// not all be read (unreadable sectors, extents shorter than its size, a
 /// damaged compression unit) is still written at its full size with zeros
 /// where data is missing, and answers 0 with `context.missing` naming those
-/// ranges. A partly written output stays.
+/// ranges. A plain file (no holes, not compressed) that claims more than the
+/// whole device holds (a damaged size field) is written only up to the
+/// device's size, and the rest is named in `context.missing` too, so that it
+/// counts as incomplete. A partly written output stays.
 [[nodiscard]] int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node,
                                      const std::string& outputPath);
 

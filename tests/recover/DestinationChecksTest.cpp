@@ -2,7 +2,10 @@
 #include "recover/DestinationChecks.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -47,6 +50,28 @@ TEST(DestinationChecks, ReadOnlyMountIsNotWritable) {
     ::umount(dir.Path().c_str());
 }
 
+// Inside a chroot or a container the destination's mount may be missing from
+// the mount table: the file system is still found by the folder's device.
+// Here the table is hidden outright, by a tmpfs over /proc in a private mount
+// namespace of a child process.
+TEST(DestinationChecks, DestinationFoundWithTheMountTableHidden) {
+    test::TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        if (::access("/proc/self/mountinfo", F_OK) == 0) ::_exit(78);
+        ::_exit(CheckDestinationPath(dir.Path()) == kDestOk ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a private mount namespace needs root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the destination was refused without a mount table";
+}
+
 class Verdict : public ::testing::Test {
 protected:
     void SetUp() override { volume = test::MakeVolume(u"vol", 0, 1); }
@@ -70,11 +95,23 @@ TEST_F(Verdict, NoSpaceIsRefusedBeforeAnythingIsWritten) {
     ::umount(dir.Path().c_str());
 }
 
-TEST_F(Verdict, EncryptedFilesNeedNtfs) {
-    AddChecked(kAttrEncrypted, 10);
+TEST_F(Verdict, SizesThatWrapRoundAreStillTooLarge) {
+    for (uint64_t size : {0x8000'0000'0000'0000ull, 0x4000'0000'0000'0000ull, 0x4000'0000'0000'0000ull})
+        test::AddNode(volume, new test::TestFileProperties(u"f", 0, size));
+    volume->RecountSelection();
     const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
     EXPECT_FALSE(verdict.ok);
-    EXPECT_EQ(verdict.stringId, 217);
+    EXPECT_EQ(verdict.message, kMessageNoSpace);
+}
+
+// Linux writes the raw backup stream on any destination: no refusal, only
+// the count that the summary reports.
+TEST_F(Verdict, EncryptedFilesAreWrittenAsRawStreamsAnywhere) {
+    AddChecked(kAttrEncrypted, 10);
+    AddChecked(kAttrEncrypted, 20);
+    const DestinationVerdict verdict = CheckRecoveryDestination(dir.Path(), *volume, nullptr);
+    EXPECT_TRUE(verdict.ok) << verdict.message;
+    EXPECT_EQ(verdict.encryptedAsRawStream, 2u);
 }
 
 TEST_F(Verdict, BadPathGivesItsMessage) {

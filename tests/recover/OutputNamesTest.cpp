@@ -28,6 +28,30 @@ TEST(OutputNames, TakenNamesGetNumbers) {
     EXPECT_EQ(out, d + "/README_000");
 }
 
+TEST(OutputNames, RememberedNumbersStillSkipWhatExists) {
+    test::TempDir dir;
+    const std::string d = dir.Path();
+    NameNumbers numbers;
+    std::string out;
+    std::string folder = d + "/F";
+    ASSERT_TRUE(CreateUniqueDirectory(folder, &numbers));
+    fs::create_directory(d + "/F_001");  // made by someone else meanwhile
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        folder = d + "/F";
+        ASSERT_TRUE(CreateUniqueDirectory(folder, &numbers));
+        made.push_back(folder.substr(d.size()));
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"/F_000", "/F_002", "/F_003"}));
+    ASSERT_TRUE(MakeOutputFileName(d, d, "a.txt", out, &numbers));
+    std::ofstream(d + "/a_001.txt") << "keep";
+    ASSERT_TRUE(MakeOutputFileName(d, d, "a.txt", out, &numbers));
+    EXPECT_EQ(out, d + "/a_000.txt");
+    ASSERT_TRUE(MakeOutputFileName(d, d, "a.txt", out, &numbers));
+    EXPECT_EQ(out, d + "/a_002.txt");
+    EXPECT_EQ(test::ReadAll(d + "/a_001.txt"), "keep");
+}
+
 TEST(OutputNames, MissingFolderFallsBackToTheDestination) {
     test::TempDir dir;
     std::string out;

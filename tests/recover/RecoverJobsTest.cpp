@@ -67,6 +67,23 @@ TEST_F(TreeJob, WritesCheckedFilesWithTheirFoldersAndNeverReusesAFolder) {
     EXPECT_EQ(again.folder, dest.Path() + "/Volume 1_000");
 }
 
+// A damaged directory can hold thousands of entries of one name: each takes
+// the next number at once (trying from _000 each time took minutes).
+TEST_F(TreeJob, ThousandsOfSameNameSiblingsTakeConsecutiveNumbers) {
+    constexpr int kSiblings = 3000;  // bench/hostile-bench.sh times 10 000
+    for (int i = 0; i < kSiblings; ++i) Folder(volume, u"DIR");
+    File(volume->GetLastChild(), u"f.txt", 1);
+    for (int i = 0; i < 1002; ++i) File(volume, u"same.txt", 2);  // one more than the names
+    RecoverTreeJob job;
+    ASSERT_EQ(RecoverTree(nullptr, &disk, volume, dest.Path(), job), 1);
+    EXPECT_EQ(job.filesWritten, 1 + 1001);
+    EXPECT_EQ(job.filesFailed, 1);  // all of same_000 ... same_999 taken: never overwritten
+    EXPECT_TRUE(fs::is_directory(job.folder + "/DIR"));
+    EXPECT_TRUE(fs::exists(job.folder + "/DIR_2998/f.txt"));
+    EXPECT_FALSE(fs::exists(job.folder + "/DIR_2999"));
+    EXPECT_TRUE(fs::exists(job.folder + "/same_999.txt"));
+}
+
 TEST_F(TreeJob, HostileNamesStayInsideTheDestination) {
     CFileNode* up = Folder(volume, u"..");
     File(up, u"../../escaped.txt", 1);

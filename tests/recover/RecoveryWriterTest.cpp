@@ -135,6 +135,28 @@ TEST_F(Writer, LargeReadsLoseOnlyTheBadSectorAndZeroPastTheEnd) {
     EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{6 * 4096, 14 * 4096}}));
 }
 
+// A damaged size field (0xFFFFFFF0 bytes on a 4 MiB disk) once gave a 4 GiB
+// file of zeros: no more than the device holds is written.
+TEST_F(Writer, SizeBeyondTheDeviceIsCutAndIncomplete) {
+    constexpr uint64_t kHeld = 8192 * 512;
+    auto* props = new TestFileProperties(u"huge.bin", 0, 0xFFFFFFF0);
+    props->Runs().AddRun(0, 0x100000);  // as a chain extended to the claimed size
+    const std::string path = dir.Path() + "/huge.bin";
+    RecoveryWriterContext context{&callback, &disk};
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, props), path), kRecoverWritten);
+    // The volume starts at sector 64: its last 64 sectors lie past the disk.
+    EXPECT_EQ(test::ReadAll(path), DiskBytes(0, kHeld - 64 * 512) + std::string(64 * 512, '\0'));
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{kHeld - 64 * 512, 0xFFFFFFF0 - kHeld + 64 * 512}}));
+
+    // A sparse file may rightly be larger than its disk: written whole.
+    auto* sparse = new TestFileProperties(u"sparse.bin", 0, 8 << 20);
+    sparse->Runs().AddRun(0, 1);
+    sparse->Runs().AddRun(DataRun::kSparse, 2047);
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, sparse), dir.Path() + "/sparse.bin"), kRecoverWritten);
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/sparse.bin"), 8u << 20);
+    EXPECT_TRUE(context.missing.empty());
+}
+
 // A unit that cannot be read, or expands to less than a unit, keeps its
 // place: the later units stay at their offsets and the file is incomplete.
 TEST_F(Writer, CompressedUnitsArePlainExpandedOrZero) {

@@ -9,6 +9,12 @@ namespace {
 
 constexpr uint32_t kLastLink = 0x0FFFFFF7;  // above: end of chain
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
+// A deleted file's guessed extents: each skipped end of a live chain splits
+// them. Past this many pieces the guess has crossed a crowd of live files
+// and is no longer the file; the rest is left unread (the writer fills it
+// with zeros and counts the file incomplete). Keeps a few KiB per entry
+// where 1 600 hostile entries once took 1.6 GB.
+constexpr size_t kMaxDeletedRuns = 256;
 
 }  // namespace
 
@@ -29,6 +35,13 @@ std::unique_ptr<CFATDataRunList> CClusterRunBuilder::BuildDeleted(uint32_t start
         // but the cluster that completes the file ends the file's own chain.
         const bool last = size - collected <= clusterBytes;
         if (!last && m_table->GetNextCluster(static_cast<uint32_t>(c)) == kAllOnes) continue;
+        const std::vector<DataRun>& runs = list->Runs();
+        const bool extendsLast =
+            !runs.empty() && static_cast<uint64_t>(runs.back().start) + runs.back().count == c - 2;
+        if (!extendsLast && runs.size() == kMaxDeletedRuns) {
+            LogInfoA("deleted file at cluster %u: more than %zu pieces, guess cut there", startCluster, kMaxDeletedRuns);
+            break;
+        }
         list->AddRunMerged({static_cast<int64_t>(c - 2), 1});
         collected += clusterBytes;
     }

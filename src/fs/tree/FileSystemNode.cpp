@@ -3,6 +3,8 @@
 
 #include <deque>
 
+#include "fs/tree/SaturatingSize.h"
+
 namespace korvix {
 namespace {
 
@@ -13,10 +15,10 @@ void CountNode(const IFileProperties& props, FileSelectionStats& stats) {
     const uint64_t size = props.GetSize();
     const uint16_t attributes = props.GetAttributes();
     stats.files += 1;
-    stats.totalSize += size;
+    stats.totalSize = SaturatingAdd(stats.totalSize, size);
     if (checked) {
         stats.checkedFiles += 1;
-        stats.checkedSize += size;
+        stats.checkedSize = SaturatingAdd(stats.checkedSize, size);
     }
     if (attributes & kAttrCompressed) {
         stats.compressedFiles += 1;
@@ -49,12 +51,14 @@ void ApplySelectionDelta(CFileSystemNode& target, const FileSelectionStats& delt
     FileSelectionStats& s = target.m_stats;
     if (adding) {
         s.checkedFiles += delta.files - delta.checkedFiles;
-        s.checkedSize += delta.totalSize - delta.checkedSize;
+        // The unchecked part of a saturated total is unknown: too large is safe.
+        const uint64_t unchecked = SaturatingSubtract(delta.totalSize, delta.checkedSize);
+        s.checkedSize = SaturatingAdd(s.checkedSize, unchecked);
         s.checkedCompressedFiles += delta.compressedFiles - delta.checkedCompressedFiles;
         s.checkedEncryptedFiles += delta.encryptedFiles - delta.checkedEncryptedFiles;
     } else {
         s.checkedFiles -= delta.checkedFiles;
-        s.checkedSize -= delta.checkedSize;
+        s.checkedSize = SaturatingSubtract(s.checkedSize, delta.checkedSize);
         s.checkedCompressedFiles -= delta.checkedCompressedFiles;
         s.checkedEncryptedFiles -= delta.checkedEncryptedFiles;
     }

@@ -286,5 +286,23 @@ TEST(FatClusterRuns, ChainsToExtents) {
     EXPECT_EQ(Runs(CClusterRunBuilder(&fat32, 1, 1000, nullptr).BuildClusterRunList(10, 2 * 512, true)), (R{{8, 2}}));
 }
 
+// A deleted 4 GiB entry over a volume where every other cluster ends a live
+// one-cluster file: one run per cluster taken, a megabyte per entry before.
+TEST(FatClusterRuns, DeletedGuessKeepsFewRuns) {
+    std::map<uint32_t, uint32_t> links;
+    constexpr uint32_t kClusters = 200000;
+    for (uint32_t c = 3; c < kClusters; c += 2) links[c] = 0xFFFFFFFF;
+    const MapFat alternating(std::move(links));
+    const CClusterRunBuilder b(&alternating, 1, kClusters, nullptr);
+    const auto list = b.BuildClusterRunList(2, 0xFFFFFFF0, true);
+    ASSERT_TRUE(list);
+    EXPECT_LE(list->Runs().size(), 256u);
+    EXPECT_EQ(Runs(list).front(), (std::pair<int64_t, uint64_t>{0, 1}));
+    // A few live files in the way still leave the guess whole.
+    const MapFat few(std::map<uint32_t, uint32_t>{{4, 0xFFFFFFFF}, {6, 0xFFFFFFFF}});
+    EXPECT_EQ(Runs(CClusterRunBuilder(&few, 1, 1000, nullptr).BuildClusterRunList(2, 5 * 512, true)),
+              (std::vector<std::pair<int64_t, uint64_t>>{{0, 2}, {3, 1}, {5, 2}}));
+}
+
 }  // namespace
 }  // namespace korvix::test

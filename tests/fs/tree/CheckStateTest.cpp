@@ -85,6 +85,24 @@ TEST_F(CheckTree, CheckingADirectoryAddsOnlyWhatWasNotChecked) {
     EXPECT_EQ(State(volume), kUnchecked);
 }
 
+// Three damaged NTFS sizes adding up to exactly 2^64 once wrapped the checked
+// total to 0, so the free-space check let the recovery fill the destination.
+TEST_F(CheckTree, SizesPastTwoToTheSixtyFourSaturate) {
+    CFileNode* huge = Add(volume, u"huge", kAttrDirectory, 0);
+    for (uint64_t size : {0x8000'0000'0000'0000ull, 0x4000'0000'0000'0000ull, 0x4000'0000'0000'0000ull})
+        Add(huge, u"x.bin", 0, size);
+    root->RecountSelection();
+    EXPECT_EQ(Stats(root).totalSize, UINT64_MAX);
+    root->SetCheckState(huge, false, kToggle);
+    EXPECT_EQ(Stats(root).checkedSize, UINT64_MAX);
+    root->SetCheckState(a, false, kToggle);  // more on top of a saturated total
+    EXPECT_EQ(Stats(root).checkedSize, UINT64_MAX);
+    root->SetCheckState(huge, false, kToggle);  // unknown once saturated: stays on the safe side
+    EXPECT_EQ(Stats(root).checkedSize, UINT64_MAX);
+    root->RecountSelection();
+    EXPECT_EQ(Stats(root).checkedSize, 100u);
+}
+
 TEST_F(CheckTree, AncestorsFollowADeepChange) {
     root->SetCheckState(top, false, kToggle);
     root->SetCheckState(a, false, kToggle);
