@@ -22,10 +22,6 @@ constexpr uint64_t kEntriesPerCancelCheck = 4096;
 // A set is a File entry and at most 255 secondaries.
 constexpr size_t kMaxSetEntries = 256;
 
-std::u16string Text(IDIRBuildCallback* callback, int id) {
-    std::u16string text = callback ? callback->GetText(id) : std::u16string();
-    return text.empty() ? DefaultBuilderText(id) : text;
-}
 
 std::string Narrow(const std::u16string& name) { return Utf16ToUtf8(name); }
 
@@ -121,7 +117,7 @@ CFileSystemNode* CExFATTreeBuilder::Build(const ExFATPartition& partition) {
     m_entrySets = 0;
     m_live.clear();
     m_deleted.clear();
-    if (m_callback) (void)Report(m_callback->BeginStage(Text(m_callback, kTextReadingPartitionInfo).c_str(), 100));
+    if (m_callback) (void)Report(m_callback->BeginStage(BuilderText(m_callback, kTextReadingPartitionInfo).c_str(), 100));
 
     const uint64_t deviceSectors = m_device.GetSectorCount();
     const uint64_t available = partition.startSector < deviceSectors ? deviceSectors - partition.startSector : 0;
@@ -144,7 +140,7 @@ CFileSystemNode* CExFATTreeBuilder::Build(const ExFATPartition& partition) {
 
     if (m_callback) {
         (void)Report(m_callback->EndStage());
-        (void)Report(m_callback->BeginStage(Text(m_callback, kTextBuildingFatTree).c_str(), 100));
+        (void)Report(m_callback->BeginStage(BuilderText(m_callback, kTextBuildingFatTree).c_str(), 100));
     }
     m_live.push_back({root, m_volume.rootFirstCluster, false, 0, false});
     uint64_t done = 0;

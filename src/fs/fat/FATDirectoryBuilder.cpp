@@ -42,10 +42,6 @@ bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node) {
 // Frees one node (and whatever still hangs below it).
 void DestroyNode(CFileNode* node) { FreeTree(node); }
 
-std::u16string Text(IDIRBuildCallback* callback, int id) {
-    std::u16string text = callback ? callback->GetText(id) : std::u16string();
-    return text.empty() ? DefaultBuilderText(id) : text;
-}
 
 }  // namespace
 
@@ -199,7 +195,7 @@ CFileNode* CFATDirectoryBuilder::MakeRebuiltDirectory(uint32_t firstCluster, uin
 CFileNode* CFATDirectoryBuilder::LostDirFolder() {
     if (m_lostDir) return m_lostDir;
     auto props = std::make_unique<CFATFileProperties>();
-    props->SetName(Text(m_callback, kTextLostDir));
+    props->SetName(BuilderText(m_callback, kTextLostDir));
     props->SetAttributes(kAttrDirectory);
     props->SetState(kStateLostDirFolder);
     props->SetFirstCluster(kNoCluster);
@@ -459,7 +455,7 @@ void CFATDirectoryBuilder::DestroyAll() {
 
 CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor& partition) {
     if (!m_device) return nullptr;
-    if (m_callback) (void)m_callback->BeginStage(Text(m_callback, kTextReadingPartitionInfo).c_str(), 100);
+    if (m_callback) (void)m_callback->BeginStage(BuilderText(m_callback, kTextReadingPartitionInfo).c_str(), 100);
     const uint64_t p = partition.startSector;
     std::array<uint8_t, kSectorSize> sector{};
     bool accepted = false;
@@ -490,7 +486,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
     }
 
     ResetBuildState();
-    if (m_callback) (void)Report(m_callback->BeginStage(Text(m_callback, kTextBuildingFatTree).c_str(), 100));
+    if (m_callback) (void)Report(m_callback->BeginStage(BuilderText(m_callback, kTextBuildingFatTree).c_str(), 100));
     if (!Cancelled()) BuildBreadthFirst();
     m_ownedTable.reset();
     m_table = nullptr;
@@ -512,7 +508,7 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTreeFromScan(const FoundDirectory
 
     int inRange = 0;
     for (const auto& [sector, record] : found) inRange += InVolumeData(sector) ? 1 : 0;
-    if (m_callback) (void)Report(m_callback->BeginStage(Text(m_callback, kTextBuildingFilesToDir).c_str(), inRange));
+    if (m_callback) (void)Report(m_callback->BeginStage(BuilderText(m_callback, kTextBuildingFilesToDir).c_str(), inRange));
 
     for (const auto& [sector, record] : found) {
         if (Cancelled()) break;

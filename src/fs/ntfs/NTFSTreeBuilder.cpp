@@ -24,10 +24,6 @@ constexpr int64_t kFirstUserRecord = 24;
 
 bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
 
-std::u16string Text(IDIRBuildCallback* callback, int id) {
-    std::u16string text = callback ? callback->GetText(id) : std::u16string();
-    return text.empty() ? DefaultBuilderText(id) : text;
-}
 
 std::u16string AsciiToUtf16(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -72,7 +68,7 @@ void ReadOrZero(IStorageDev& device, uint8_t* buffer, uint64_t first, uint64_t c
 // Reads the whole $MFT in batches; false when cancelled.
 bool ReadAllRecords(IStorageDev& device, uint64_t P, uint32_t S, NTFSBuildState& state, IDIRBuildCallback* callback) {
     const uint64_t totalSectors = SumRunLengths(state.mft.runs) * S;
-    if (callback) callback->BeginStage(Text(callback, kTextReadingNtfsMeta).c_str(),
+    if (callback) callback->BeginStage(BuilderText(callback, kTextReadingNtfsMeta).c_str(),
                                        static_cast<int>(std::min<uint64_t>(totalSectors / kBatchSectors, INT32_MAX)));
     std::vector<uint8_t> buffer(kBatchSectors * kSectorSize);
     std::vector<uint64_t> numbers(kBatchSectors);
@@ -188,7 +184,7 @@ CFileNode* DisposeOrphans(RecordInfoMultimap& infos, IDIRBuildCallback* callback
     if (nodes.empty()) return nullptr;
 
     auto* lost = new CFileNode;
-    lost->SetProperties(new CNTFSFileProperties(Text(callback, kTextLostFiles), kAttrDirectory, kStateLostFilesFolder));
+    lost->SetProperties(new CNTFSFileProperties(BuilderText(callback, kTextLostFiles), kAttrDirectory, kStateLostFilesFolder));
     CFileNode* group = nullptr;
     int groups = 0;
     int64_t groupParent = 0;
@@ -238,7 +234,7 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
         ReadNTFSVolumeLabel(static_cast<uint64_t>(state.mft.mftSector), device, state.mft.sectorsPerRecord);
     if (!ReadAllRecords(device, P, S, state, callback)) return fail(NTFSBuildError::Cancelled);
 
-    if (callback) callback->BeginStage(Text(callback, kTextBuildingNtfsTree).c_str(),
+    if (callback) callback->BeginStage(BuilderText(callback, kTextBuildingNtfsTree).c_str(),
                                        static_cast<int>(std::min<size_t>(state.infos.size(), INT32_MAX)));
     if (Cancelled(callback)) return fail(NTFSBuildError::Cancelled);
     RecordInfoMultimap byParent;

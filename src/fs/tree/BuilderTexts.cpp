@@ -18,4 +18,9 @@ std::u16string DefaultBuilderText(int stringId) {
     }
 }
 
+std::u16string BuilderText(IDIRBuildCallback* callback, int stringId) {
+    std::u16string text = callback ? callback->GetText(stringId) : std::u16string();
+    return text.empty() ? DefaultBuilderText(stringId) : text;
+}
+
 }  // namespace korvix

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fs/tree/DirBuildCallback.h"
+
 namespace korvix {
 
 inline constexpr int kTextReadingPartitionInfo = 1601;  ///< "Reading partition information..."
@@ -19,5 +21,9 @@ inline constexpr int kTextLostFiles = 1705;             ///< "LostFiles"
 
 /// The English text of `stringId`, or "" for an id this table does not hold.
 [[nodiscard]] std::u16string DefaultBuilderText(int stringId);
+
+/// The callback's text of `stringId` in the current language; the English
+/// text when there is no callback or it has none.
+[[nodiscard]] std::u16string BuilderText(IDIRBuildCallback* callback, int stringId);
 
 }  // namespace korvix

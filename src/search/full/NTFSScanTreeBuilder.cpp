@@ -27,10 +27,6 @@ constexpr size_t kMaxRootLabel = 64;
 
 bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
 
-std::u16string Text(IDIRBuildCallback* callback, int id) {
-    std::u16string text = callback ? callback->GetText(id) : std::u16string();
-    return text.empty() ? DefaultBuilderText(id) : text;
-}
 
 // One $MFT of the volume and the records it holds.
 struct Group {
@@ -84,7 +80,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     for (auto it = m_keptRecordRuns.upper_bound(P); it != m_keptRecordRuns.end() && it->first < end; ++it)
         runs.emplace_back(it->first, std::min(it->second, end - it->first));
     for (auto& [first, count] : runs) windows += (count + kWindow - 1) / kWindow;
-    if (callback) callback->BeginStage(Text(callback, kTextGetNtfsProperties).c_str(),
+    if (callback) callback->BeginStage(BuilderText(callback, kTextGetNtfsProperties).c_str(),
                                        static_cast<int>(std::min<uint64_t>(windows, INT32_MAX)));
 
     std::vector<uint8_t> buffer(SectorBytes(kWindow + kRecordSectors));
@@ -136,7 +132,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
 
     size_t total = ungrouped.size();
     for (const Group& g : groups) total += g.infos.size();
-    if (callback) callback->BeginStage(Text(callback, kTextBuildingNtfsTree).c_str(),
+    if (callback) callback->BeginStage(BuilderText(callback, kTextBuildingNtfsTree).c_str(),
                                        static_cast<int>(std::min<size_t>(total, INT32_MAX)));
     auto* container = new CFileNode;
     auto fail = [&] {
