@@ -13,7 +13,7 @@ echo "== normal build"
 echo "== sanitizer build (ASan + UBSan, clang): engine tests, then each fuzz target briefly"
 # One clang build serves both: the engine tests under the sanitizers and the
 # libFuzzer targets (coverage instrumentation does not change the tests).
-CXX=clang++ "$root/tools/build.sh" "$root/build-san" -DKORVIX_FUZZ=ON -DKORVIX_WERROR=ON -DKORVIX_CLI=OFF -DKORVIX_BENCH=OFF \
+CXX=clang++ "$root/tools/build.sh" "$root/build-san" -DKORVIX_FUZZ=ON -DKORVIX_WERROR=ON -DKORVIX_CLI=OFF -DKORVIX_GUI=OFF -DKORVIX_BENCH=OFF \
     -DKORVIX_FIXTURE_DIR="$root/build/fixtures"
 (cd "$root/build-san" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$(nproc)")

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every text of the user interface that has a number is loaded through here,
+// so that an installed translation replaces it.
+#pragma once
+
+#include <QString>
+
+namespace korvix::ui {
+
+/// The text of string `id` in the current language: the translation's text
+/// when one is installed and holds it, else the built-in English text; ""
+/// for a number the program does not know.
+[[nodiscard]] QString LoadString(int id);
+
+/// The built-in English text of `id` ("" when unknown).
+[[nodiscard]] QString EnglishString(int id);
+
+}  // namespace korvix::ui
