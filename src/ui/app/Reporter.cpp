@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/app/Roles.h"
+#include "ui/crash/DiagnosticFolders.h"
+#include "ui/crash/ReportArchive.h"
+#include "ui/crash/ReportDialog.h"
+#include "ui/crash/ReportFiles.h"
+
+namespace korvix::ui {
+namespace {
+
+bool ListOnly() {
+    const char* value = std::getenv("KORVIX_REPORT_LIST");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
+
+int RunReporter(int& argc, char** argv) {
+    std::vector<ReportFileEntry> entries = CollectReportFiles(DiagnosticsSearchFolders());
+    if (ListOnly()) {
+        std::printf("report files: %zu\n", entries.size());
+        for (const ReportFileEntry& entry : entries) {
+            std::printf("%s\t%s\n", entry.path.toUtf8().constData(), entry.description.toUtf8().constData());
+        }
+        std::fflush(stdout);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    ApplyApplicationIcon();
+    const QString archive =
+        ReportArchivePath(QString::fromStdString(DiagnosticsOutputFolder()), QString::fromStdString(ProgramPath()));
+    CDlg dialog(std::move(entries), archive);
+    dialog.exec();
+    return 0;
+}
+
+}  // namespace korvix::ui

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvix-gui: one program in three roles, chosen by the first argument.
+#include <QApplication>
+#include <QIcon>
+#include <memory>
+
+#include "diag/Log.h"
+#include "ui/app/CommandLine.h"
+#include "ui/app/Roles.h"
+#include "ui/crash/MessageBoxes.h"
+#include "ui/text/DRConfig.h"
+#include "ui/text/Strings.h"
+
+namespace korvix::ui {
+
+void ApplyApplicationIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/korvix.png"))); }
+
+void ShowRoleMessage(int& argc, char** argv, int stringId) {
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance()) {
+        app = std::make_unique<QApplication>(argc, argv);
+        ApplyApplicationIcon();
+    }
+    ShowMessage(nullptr, MessageKind::Information, GetConfig().GetProductName(), LoadString(stringId));
+}
+
+}  // namespace korvix::ui
+
+int main(int argc, char** argv) {
+    using namespace korvix::ui;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.role) {
+        case ProgramRole::Supervisor: return RunSupervisor(argc, argv, line.images);
+        case ProgramRole::Worker: return RunWorker(argc, argv, line.images);
+        case ProgramRole::Reporter: return RunReporter(argc, argv);
+        case ProgramRole::Invalid: break;
+    }
+    korvix::LogErrorA("Invlidate command line param.");
+    return 2;
+}

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/crash/ReportContentsDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ui/crash/FilePreview.h"
+
+namespace korvix::ui {
+namespace {
+
+enum Column { kSend, kName, kDescription, kType, kSize, kColumnCount };
+
+}  // namespace
+
+CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDialog(parent), m_entries(entries) {
+    setWindowTitle(QStringLiteral("Error Report Contents"));
+    auto* layout = new QVBoxLayout(this);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("files"));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setColumnCount(kColumnCount);
+    m_list->setHeaderLabels({QStringLiteral("Send"), QStringLiteral("Name"), QStringLiteral("Description"),
+                             QStringLiteral("Type"), QStringLiteral("Size")});
+    m_list->headerItem()->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(QHeaderView::Fixed);
+    for (const ReportFileEntry& entry : m_entries) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setCheckState(kSend, entry.send == 1 ? Qt::Checked : Qt::Unchecked);
+        item->setText(kName, QFileInfo(entry.path).fileName());
+        item->setText(kDescription, entry.description);
+        item->setText(kType, entry.type);
+        item->setText(kSize, entry.sizeText);
+        item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { ShowPreview(m_list->indexOfTopLevelItem(item)); });
+    layout->addWidget(m_list);
+
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("description"));
+    layout->addWidget(m_name);
+    layout->addWidget(m_description);
+
+    m_preview = new QPlainTextEdit(this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setReadOnly(true);
+    m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(m_preview, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(560, 420);
+}
+
+void CDetails::ShowPreview(int row) {
+    if (row < 0 || row >= static_cast<int>(m_entries.size())) return;
+    const ReportFileEntry& entry = m_entries[static_cast<size_t>(row)];
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray bytes;
+    const bool read = ReadPreviewBytes(entry.path, bytes);
+    QApplication::restoreOverrideCursor();
+    m_name->setText(QFileInfo(entry.path).fileName());
+    m_description->setText(entry.description);
+    m_preview->setPlainText(read ? PreviewText(bytes) : QString());
+}
+
+void CDetails::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FitColumns();
+}
+
+// Send, Name, Description and Type take 9, 18, 17 and 12 sixty-fourths of
+// the list's width; Size takes the rest.
+void CDetails::FitColumns() {
+    const int width = m_list->viewport()->width();
+    static constexpr int kSixtyFourths[] = {9, 18, 17, 12};
+    int used = 0;
+    for (int column = 0; column < 4; ++column) {
+        const int columnWidth = width * kSixtyFourths[column] / 64;
+        m_list->setColumnWidth(column, columnWidth);
+        used += columnWidth;
+    }
+    m_list->setColumnWidth(kSize, std::max(0, width - used));
+}
+
+void CDetails::done(int result) {
+    if (result == QDialog::Accepted) {
+        for (size_t row = 0; row < m_entries.size(); ++row) {
+            QTreeWidgetItem* item = m_list->topLevelItem(static_cast<int>(row));
+            m_entries[row].send = item ? (item->checkState(kSend) == Qt::Checked ? 1 : 0) : -1;
+        }
+    }
+    QDialog::done(result);
+}
+
+}  // namespace korvix::ui
