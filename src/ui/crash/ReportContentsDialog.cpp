@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -46,6 +47,7 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
     }
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { ShowPreview(m_list->indexOfTopLevelItem(item)); });
+    m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list);
 
     m_name = new QLabel(this);
@@ -79,12 +81,15 @@ void CDetails::ShowPreview(int row) {
     QApplication::restoreOverrideCursor();
     m_name->setText(QFileInfo(entry.path).fileName());
     m_description->setText(entry.description);
-    m_preview->setPlainText(read ? PreviewText(bytes) : QString());
+    // The edit box keeps line ends as "\n"; a lone "\r" would show as a break too.
+    QString text = read ? PreviewText(bytes) : QString();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_preview->setPlainText(text);
 }
 
-void CDetails::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    FitColumns();
+bool CDetails::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) FitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 // Send, Name, Description and Type take 9, 18, 17 and 12 sixty-fourths of
