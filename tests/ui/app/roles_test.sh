@@ -1,0 +1,131 @@
+#!/bin/bash
+# roles_test.sh KORVIX_GUI FIXTURE_DIR: the supervisor, worker and reporter
+# as processes. The program runs from a copy in a private folder, so its log
+# and dumps land there; locks go to a private runtime folder. Hooks used:
+# KORVIX_GUI_NONINTERACTIVE=1 prints message boxes instead of showing them,
+# KORVIX_REPORT_LIST=1 makes the reporter print its files instead of its dialog.
+set -uo pipefail
+gui=${1:?}
+fixtures=${2:?}
+demo="$fixtures/demo.img"
+. "$(dirname "$0")/../../support/check.sh"
+
+tmp=$(mktemp -d)
+supervisor=
+cleanup() {
+    [ -n "$supervisor" ] && kill "$supervisor" 2>/dev/null
+    chmod -R u+w "$tmp" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+mkdir -p "$tmp/bin" "$tmp/run" "$tmp/state" "$tmp/cwd"
+chmod 700 "$tmp/run"
+cp "$gui" "$tmp/bin/korvix-gui"
+prog="$tmp/bin/korvix-gui"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp/run" XDG_STATE_HOME="$tmp/state"
+export KORVIX_GUI_NONINTERACTIVE=1 KORVIX_REPORT_LIST=1
+product="Korvix Partition Recovery"
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; false on time-out.
+wait_for() {
+    local tries=$(($1 * 10)); shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -le 0 ] && return 1
+        sleep 0.1
+    done
+}
+
+# A worker is ready once it handles SIGTERM: its crash handler and its first
+# log line come before that.
+worker_ready() {
+    local caught
+    worker=$(pgrep -P "$supervisor" | head -n1)
+    [ -n "$worker" ] || return 1
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$worker/status" 2>/dev/null)
+    [ -n "$caught" ] && (( (16#$caught >> 14) & 1 ))
+}
+
+start_supervisor() {  # start_supervisor OUTPUT
+    "$prog" --image "$demo" >"$1" 2>"$1.err" &
+    supervisor=$!
+    wait_for 20 worker_ready
+}
+
+# wait_supervisor: waits for the supervisor's end and sets its exit status.
+wait_supervisor() {
+    local tries=200
+    while kill -0 "$supervisor" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+    wait "$supervisor"; supervisor_status=$?
+    supervisor=
+}
+
+# An unknown first argument: logged, no window, no message.
+out=$(cd "$tmp/cwd" && "$prog" -bogus 2>/dev/null); status=$?
+check "unknown argument status" 2 "$status"
+check "unknown argument shows nothing" "" "$out"
+check "unknown argument logged" "Invlidate command line param." "$(tr -d '\r' <"$tmp/cwd/DefaultLog.log")"
+
+# Crash: a supervisor with its worker; a second copy and a second worker are
+# refused; the worker dies of SIGSEGV; exactly one reporter offers log and dump.
+start_supervisor "$tmp/crash.out"; check "worker started" 0 "$?"
+out=$("$prog" --image "$demo"); status=$?
+check "second supervisor refused" "$product: This program is already running!" "$out"
+check "second supervisor status" 1 "$status"
+out=$("$prog" -run --image "$demo"); status=$?
+check "second worker refused" "$product: This program is already running!" "$out"
+kill -0 "$worker" 2>/dev/null; check "first worker unaffected" 0 "$?"
+
+kill -SEGV "$worker"
+wait_supervisor
+check "supervisor status after crash" 0 "$supervisor_status"
+wait_for 10 grep -q '^report files:' "$tmp/crash.out"; check "reporter started" 0 "$?"
+sleep 1  # a second reporter, if any, would have printed by now
+check "one reporter" 1 "$(grep -c '^report files:' "$tmp/crash.out")"
+check "reporter files" "report files: 2
+$tmp/bin/kprlog.log	log file
+$tmp/bin/kprdump0.dmp	crash dump file" "$(cat "$tmp/crash.out")"
+check "worker log drained" "Worker 0.1.0 started with 1 image(s)" "$(tr -d '\r' <"$tmp/bin/kprlog.log" | head -n1)"
+check "dump signal" "signal: 11 (SIGSEGV) code 0" "$(sed -n 3p "$tmp/bin/kprdump0.dmp")"
+check "supervisor stderr" "" "$(grep -v 'QStandardPaths\|propagateSizeHints' "$tmp/crash.out.err")"
+
+# A worker that ends normally (SIGTERM quits it cleanly) ends the supervisor
+# without a report; its log file is made anew.
+rm -f "$tmp/bin/kprdump0.dmp"
+start_supervisor "$tmp/normal.out"; check "second session worker started" 0 "$?"
+kill -TERM "$worker"
+wait_supervisor
+check "supervisor status after normal end" 0 "$supervisor_status"
+sleep 1
+check "no reporter after normal end" "" "$(cat "$tmp/normal.out")"
+check "log made anew" 1 "$(grep -c 'started with' "$tmp/bin/kprlog.log")"
+
+# Where the program's folder cannot be written (not testable as root, who
+# can write anywhere), log and dump go to the state folder.
+if [ "$(id -u)" -ne 0 ]; then
+    rm -f "$tmp/bin/kprlog.log"
+    chmod a-w "$tmp/bin"
+    start_supervisor "$tmp/readonly.out"; check "read-only worker started" 0 "$?"
+    kill -SEGV "$worker"
+    wait_supervisor
+    wait_for 10 grep -q '^report files:' "$tmp/readonly.out"
+    check "files from the state folder" "report files: 2
+$tmp/state/korvix/kprlog.log	log file
+$tmp/state/korvix/kprdump0.dmp	crash dump file" "$(cat "$tmp/readonly.out")"
+    chmod u+w "$tmp/bin"
+fi
+
+# Without the rights to read the disks, and without an image: message 332.
+# Run as nobody when we are root.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    chmod 755 "$tmp" "$tmp/bin"
+    out=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent XDG_RUNTIME_DIR= \
+          XDG_STATE_HOME= "$prog" 2>/dev/null); status=$?
+    check "no rights message" "$product: You must have administrator rights to run this program." "$out"
+    check "no rights status" 1 "$status"
+elif [ "$(id -u)" -ne 0 ] && ! [ -r /dev/sda ] && ! [ -r /dev/vda ] && ! [ -r /dev/nvme0n1 ]; then
+    out=$("$prog" 2>/dev/null)
+    check "no rights message" "$product: You must have administrator rights to run this program." "$out"
+fi
+
+check_summary
