@@ -15,15 +15,19 @@ QStringList MailArguments(const ReportMail& mail) {
     return arguments;
 }
 
-bool SendReportMail(const ReportMail& mail) {
-    QString program = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KORVIX_MAIL_COMMAND"));
-    if (program.isEmpty()) program = QStringLiteral("xdg-email");
+QString MailProgram() {
+    const QString program = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KORVIX_MAIL_COMMAND"));
+    return program.isEmpty() ? QStringLiteral("xdg-email") : program;
+}
+
+MailResult SendReportMail(const ReportMail& mail) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, MailArguments(mail));
-    if (!process.waitForStarted()) return false;
+    process.start(MailProgram(), MailArguments(mail));
+    if (!process.waitForStarted()) return MailResult::NotStarted;
     process.waitForFinished(-1);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? MailResult::Sent
+                                                                                    : MailResult::Failed;
 }
 
 }  // namespace korvix::ui

@@ -20,8 +20,13 @@ struct ReportMail {
 /// "--subject S --body B [--attach FILE] ADDRESS".
 [[nodiscard]] QStringList MailArguments(const ReportMail& mail);
 
-/// Runs the mail command and waits for it; true when it started and exited
-/// with status 0.
-bool SendReportMail(const ReportMail& mail);
+enum class MailResult { Sent, Failed, NotStarted };
+
+/// The program that is run: KORVIX_MAIL_COMMAND, else "xdg-email".
+[[nodiscard]] QString MailProgram();
+
+/// Runs the mail command and waits for it: Sent when it exited with status
+/// 0, NotStarted when it could not be run at all.
+MailResult SendReportMail(const ReportMail& mail);
 
 }  // namespace korvix::ui

@@ -111,9 +111,14 @@ CDlg::SendResult CDlg::Send() {
     mail.address = config.GetSupportEmail();
 
     setEnabled(false);
-    const bool sent = SendReportMail(mail);
+    const MailResult result = SendReportMail(mail);
     setEnabled(true);
     activateWindow();
+    if (result == MailResult::NotStarted) {
+        ShowMessage(this, MessageKind::Error, QStringLiteral("CrashRep"),
+                    QStringLiteral("Failed to start %1.").arg(MailProgram()));
+    }
+    const bool sent = result == MailResult::Sent;
     if (!sent) {
         ShowMessage(this, MessageKind::Error, ReportProductName(),
                     QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")

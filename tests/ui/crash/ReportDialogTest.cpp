@@ -91,11 +91,14 @@ TEST_F(ReportDialogTest, CheckedFilesGoAsOneArchiveAndAFailedSendSaysWhereItIs) 
     EXPECT_TRUE(test::ZipListing(Archive()).startsWith(QStringLiteral("kprlog.log 8 10 ")));
     EXPECT_TRUE(dialog.isEnabled());
 
-    // A mail program that cannot be started is a failed send as well.
+    // A mail program that cannot be started is said so, and is a failed send as well.
     messages.clear();
-    qputenv("KORVIX_MAIL_COMMAND", dir.filePath(QStringLiteral("no-such-mailer")).toUtf8());
+    const QString missing = dir.filePath(QStringLiteral("no-such-mailer"));
+    qputenv("KORVIX_MAIL_COMMAND", missing.toUtf8());
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::Failed);
-    EXPECT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], QStringLiteral("CrashRep | Failed to start %1.").arg(missing));
+    EXPECT_TRUE(messages[1].contains(Archive()));
 }
 
 TEST_F(ReportDialogTest, DescriptionIsCutAtItsLimit) {
