@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +33,15 @@ int RunReporter(int& argc, char** argv) {
     }
     QApplication app(argc, argv);
     ApplyApplicationIcon();
-    const QString archive =
-        ReportArchivePath(QString::fromStdString(DiagnosticsOutputFolder()), QString::fromStdString(ProgramPath()));
+    QString folder = QString::fromStdString(DiagnosticsOutputFolder());
+    // With neither folder usable the archive goes to a private temporary
+    // folder, which is kept: the user may need to send the archive by hand.
+    if (folder.isEmpty()) {
+        QTemporaryDir fallback;
+        fallback.setAutoRemove(false);
+        if (fallback.isValid()) folder = fallback.path();
+    }
+    const QString archive = ReportArchivePath(folder, QString::fromStdString(ProgramPath()));
     CDlg dialog(std::move(entries), archive);
     dialog.exec();
     return 0;

@@ -33,6 +33,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr auto kCrashedWorkerGrace = std::chrono::seconds(10);
 
 // Starts this program again with `arguments`; -1 when it cannot be started.
+// Through /proc/self/exe: the very same program, even when an update has
+// replaced or removed the file at its path meanwhile.
 pid_t StartSelf(const QStringList& arguments) {
     const std::string program = ProgramPath();
     if (program.empty()) return -1;
@@ -43,7 +45,7 @@ pid_t StartSelf(const QStringList& arguments) {
     for (QByteArray& bytes : storage) argv.push_back(bytes.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return -1;
     return pid;
 }
 
