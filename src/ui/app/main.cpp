@@ -9,6 +9,7 @@
 #include "ui/app/Roles.h"
 #include "ui/crash/MessageBoxes.h"
 #include "ui/text/DRConfig.h"
+#include "ui/text/Languages.h"
 #include "ui/text/Strings.h"
 
 namespace korvix::ui {
@@ -21,6 +22,8 @@ void ShowRoleMessage(int& argc, char** argv, int stringId) {
         app = std::make_unique<QApplication>(argc, argv);
         ApplyApplicationIcon();
     }
+    // In the user's language, also before the worker has chosen it.
+    SelectLanguage(0);
     ShowMessage(nullptr, MessageKind::Information, GetConfig().GetProductName(), LoadString(stringId));
 }
 

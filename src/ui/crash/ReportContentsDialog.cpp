@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,6 +24,21 @@ namespace korvix::ui {
 namespace {
 
 enum Column { kSend, kName, kDescription, kType, kSize, kColumnCount };
+
+// A small checked box, drawn by the style, for the "Send" column's header.
+QIcon CheckMarkIcon(const QWidget& widget) {
+    const int side = widget.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &widget);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOptionButton option;
+    option.initFrom(&widget);
+    option.rect = QRect(0, 0, side, side);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    widget.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, &widget);
+    painter.end();
+    return QIcon(pixmap);
+}
 
 }  // namespace
 
@@ -34,6 +54,7 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
     m_list->setHeaderLabels({QStringLiteral("Send"), QStringLiteral("Name"), QStringLiteral("Description"),
                              QStringLiteral("Type"), QStringLiteral("Size")});
     m_list->headerItem()->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->headerItem()->setIcon(kSend, CheckMarkIcon(*m_list));
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(QHeaderView::Fixed);
     for (const ReportFileEntry& entry : m_entries) {
