@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,12 @@
 namespace korvix::ui {
 namespace {
 
-volatile int* g_nowhere = nullptr;
+// A page nobody may touch: writing to it is a real fault at a known address
+// (not undefined behaviour that a sanitizer would stop first).
+volatile int* GuardPage() {
+    static void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return static_cast<volatile int*>(page);
+}
 
 struct CrashCase {
     const char* name;
@@ -27,7 +33,7 @@ struct CrashCase {
 };
 
 const CrashCase kCases[] = {
-    {"null write", [] { *g_nowhere = 1; }, SIGSEGV, true},
+    {"guard page write", [] { *GuardPage() = 1; }, SIGSEGV, true},
     {"abort", [] { std::abort(); }, SIGABRT, false},
     {"kill -BUS", [] { ::kill(::getpid(), SIGBUS); }, SIGBUS, false},
 };
@@ -66,6 +72,7 @@ protected:
 };
 
 TEST_F(CrashHandlerTest, WritesTheDumpSignalsTheEventAndDiesOfTheSignal) {
+    ASSERT_NE(GuardPage(), MAP_FAILED);
     for (const CrashCase& crashCase : kCases) {
         SCOPED_TRACE(crashCase.name);
         QTemporaryDir dir;
@@ -80,7 +87,9 @@ TEST_F(CrashHandlerTest, WritesTheDumpSignalsTheEventAndDiesOfTheSignal) {
         const QString text = QString::fromUtf8(dump.readAll());
         EXPECT_TRUE(text.startsWith(QStringLiteral("Korvix crash dump\n"))) << text.left(200).toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("signal: %1 (").arg(crashCase.signal)));
-        EXPECT_EQ(text.contains(QStringLiteral("fault address: 0x0000000000000000\n")), crashCase.faultAddress);
+        const QString faultLine = QStringLiteral("fault address: 0x%1\n")
+                                      .arg(reinterpret_cast<quintptr>(GuardPage()), 16, 16, QLatin1Char('0'));
+        EXPECT_EQ(text.contains(faultLine), crashCase.faultAddress);
         EXPECT_EQ(text.contains(QStringLiteral("sent by pid")), !crashCase.faultAddress);
 #if defined(__x86_64__)
         EXPECT_TRUE(text.contains(QStringLiteral("\n  rip = 0x")));
