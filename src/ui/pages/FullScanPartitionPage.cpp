@@ -68,7 +68,10 @@ CFullScanPartitionPage::CFullScanPartitionPage(CDRRecModeController& controller,
         else if (message == kListDoubleClick || message == kListEnter)
             OnNext();
     });
-    connect(m_layout, &CPartitionLayoutFrame::BlockClicked, this, [this](int row) { m_list->SelectRow(row); });
+    connect(m_layout, &CPartitionLayoutFrame::Notify, this, [this](int message, int, int row) {
+        if (message == kLayoutBlockClicked)
+            m_list->SelectRow(row);
+    });
 }
 
 CFullScanPartitionPage::~CFullScanPartitionPage() { delete m_list; }
