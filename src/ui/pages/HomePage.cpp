@@ -8,6 +8,7 @@
 #include "ui/models/CDRPartiListModel.h"
 #include "ui/models/ListModel.h"
 #include "ui/pages/DRToolbar.h"
+#include "ui/pages/DlgHeader.h"
 #include "ui/pages/FullScanFlow.h"
 #include "ui/pages/LostPartitionPage.h"
 #include "ui/pages/PageCommands.h"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -177,8 +179,8 @@ TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInGerman) {
         ASSERT_TRUE(menu);
         for (QAction* action : menu->actions())
             if (action->data().toInt() == 7)
-                action->trigger();
-        menu->close();
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);  // chosen as a user chooses it
     });
     Home().RunCommand(kCmdLanguage);
     Settle();
