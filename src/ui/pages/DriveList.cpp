@@ -66,7 +66,7 @@ QString DriveList::Information(size_t index) const {
     if (!images.at(index))
         return volumesText;
     const QString path = QFileInfo(QString::fromStdString(disk.GetPath())).absoluteFilePath();
-    return LoadString(380) + QStringLiteral(": ") + path + (volumesText.isEmpty() ? QString() : QStringLiteral("; ") + volumesText);
+    return volumesText + LoadString(380) + QStringLiteral(": ") + path;
 }
 
 int DriveList::IconIndex(size_t index) const {

@@ -68,6 +68,10 @@ CFullScanPartitionPage::CFullScanPartitionPage(CDRRecModeController& controller,
         else if (message == kListDoubleClick || message == kListEnter)
             OnNext();
     });
+    if (m_model->GetRowCount() > 0) {
+        m_list->SelectRow(0);  // the best-ranked partition, shown in the layout too
+        m_layout->SetCurrentRow(0);
+    }
     connect(m_layout, &CPartitionLayoutFrame::Notify, this, [this](int message, int, int row) {
         if (message == kLayoutBlockClicked)
             m_list->SelectRow(row);
