@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "ui/models/FullScanPartitionListModel.h"
 #include "ui/pages/DlgHeader.h"
+#include "ui/pages/DriveList.h"
 #include "ui/pages/FileBrowserPage.h"
 #include "ui/pages/FullScanPartitionPage.h"
 #include "ui/pages/HomePage.h"
@@ -188,6 +190,30 @@ TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInGerman) {
     EXPECT_EQ(frame->Controller().Depth(), 1u);
     EXPECT_EQ(Home().Header().Instruction(), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
     EXPECT_EQ(CurrentLanguageCode(), u"DE");
+}
+
+}  // namespace
+}  // namespace korvix::ui
+
+namespace korvix::ui {
+namespace {
+
+TEST(DriveListTest, DisksWith4096ByteSectorsShowTheirVolumesAndSize) {
+    DriveList drives;
+    QStringList errors;
+    drives.Load({QString::fromStdString(Fixture("disk4k-gpt.img"))}, errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const size_t image = drives.disks.size() - 1;
+    EXPECT_EQ(drives.DisplayName(image), u"disk4k-gpt.img");
+    EXPECT_EQ(drives.disks[image]->GetSectorCount() * 512, QFileInfo(QString::fromStdString(Fixture("disk4k-gpt.img"))).size());
+    const QString information = drives.Information(image);
+    EXPECT_TRUE(information.contains(u"FAT")) << information.toStdString();
+    EXPECT_TRUE(information.contains(u"NTFS")) << information.toStdString();
+
+    QString error;
+    EXPECT_FALSE(drives.AddImage(QStringLiteral("/nonexistent/disk.img"), error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(drives.disks.size(), image + 1);
 }
 
 }  // namespace
