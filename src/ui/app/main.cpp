@@ -14,7 +14,7 @@
 
 namespace korvix::ui {
 
-void ApplyApplicationIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/korvix.png"))); }
+void ApplyApplicationIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/korvix.png"))); }
 
 void ShowRoleMessage(int& argc, char** argv, int stringId) {
     std::unique_ptr<QApplication> app;

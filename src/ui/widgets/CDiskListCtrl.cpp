@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/widgets/CDiskListCtrl.h"
+
+#include <QVBoxLayout>
+
+namespace korvix::ui {
+
+CDiskListCtrl::CDiskListCtrl(QWidget* parent, IListModel* model, const QString& iconStrip)
+    : QWidget(parent), m_rows(new CDiskListCtrlInner(this, model, iconStrip)), m_header(new CColumnHeadCtrl(this, m_rows)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_rows, 1);
+    setFocusProxy(m_rows);
+    connect(m_rows, &CDiskListCtrlInner::Notify, this, &CDiskListCtrl::Notify);
+    connect(m_rows, &CDiskListCtrlInner::HorizontalOffsetChanged, m_header, qOverload<>(&QWidget::update));
+}
+
+int CDiskListCtrl::AddColumn(const QString& title, int type, int width, ICustomDataType* custom) {
+    const int column = m_rows->AddColumn(title, type, width, custom);
+    m_header->update();
+    return column;
+}
+
+void CDiskListCtrl::SortBy(int column, bool ascending) {
+    m_rows->SortBy(column, ascending);
+    m_header->update();
+}
+
+void CDiskListCtrl::SetModel(IListModel* model) {
+    m_rows->SetModel(model);
+    m_header->update();
+}
+
+void CDiskListCtrl::Refresh() {
+    m_rows->Refresh();
+}
+
+}  // namespace korvix::ui

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/widgets/CPartitionLayoutFrame.h"
+
+#include <QVBoxLayout>
+
+#include "ui/text/Strings.h"
+#include "ui/widgets/ListNotify.h"
+#include "ui/widgets/UiFonts.h"
+
+namespace korvix::ui {
+namespace {
+
+QString WithText(int id, const QString& placeholder, const QString& value) {
+    QString text = LoadString(id);
+    text.replace(placeholder, value);
+    return text;
+}
+
+}  // namespace
+
+CPartitionLayoutFrame::CPartitionLayoutFrame(QWidget* parent) : QWidget(parent), m_canvas(new CDiskBlock(this)) {
+    setFont(UiFont(11));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF6));
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_canvas);
+    connect(m_canvas, &CDiskBlock::BlockClicked, this,
+            [this](int row) { emit Notify(kLayoutBlockClicked, m_controlId, row); });
+}
+
+void CPartitionLayoutFrame::SetDisk(const QString& displayName, uint64_t sectors) {
+    m_canvas->SetTitle(WithText(320, QStringLiteral("%s"), displayName), sectors);
+}
+
+void CPartitionLayoutFrame::SetPartition(const QString& name, uint64_t sectors) {
+    m_canvas->SetTitle(WithText(321, QStringLiteral("%s"), name), sectors);
+}
+
+void CPartitionLayoutFrame::SetDrive(QChar letter, uint64_t sectors) {
+    m_canvas->SetTitle(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
+}
+
+bool CPartitionLayoutFrame::AddBlock(const LayoutBlockInfo& block) {
+    m_canvas->View().AddBlock(block);
+    m_canvas->Relayout();
+    return true;
+}
+
+bool CPartitionLayoutFrame::RemoveBlock(const LayoutBlockInfo& block) {
+    // A block that is not shown is already gone: the uncheck stands.
+    m_canvas->View().RemoveBlock(block);
+    m_canvas->Relayout();
+    return true;
+}
+
+void CPartitionLayoutFrame::ClearBlocks() {
+    m_canvas->View().Clear();
+    m_canvas->Relayout();
+}
+
+void CPartitionLayoutFrame::SetCurrentRow(int row) {
+    m_canvas->View().SetCurrentRow(row);
+    m_canvas->update();
+}
+
+}  // namespace korvix::ui
