@@ -46,8 +46,9 @@ worker_ready() {
     [ -n "$caught" ] && (( (16#$caught >> 14) & 1 ))
 }
 
-start_supervisor() {  # start_supervisor OUTPUT
-    "$prog" --image "$demo" >"$1" 2>"$1.err" &
+start_supervisor() {  # start_supervisor OUTPUT [COMMAND PREFIX...] PROGRAM
+    local out=$1; shift
+    "$@" --image "$demo" >"$out" 2>"$out.err" &
     supervisor=$!
     wait_for 20 worker_ready
 }
@@ -68,7 +69,7 @@ check "unknown argument logged" "Invlidate command line param." "$(tr -d '\r' <"
 
 # Crash: a supervisor with its worker; a second copy and a second worker are
 # refused; the worker dies of SIGSEGV; exactly one reporter offers log and dump.
-start_supervisor "$tmp/crash.out"; check "worker started" 0 "$?"
+start_supervisor "$tmp/crash.out" "$prog"; check "worker started" 0 "$?"
 out=$("$prog" --image "$demo"); status=$?
 check "second supervisor refused" "$product: This program is already running!" "$out"
 check "second supervisor status" 1 "$status"
@@ -92,7 +93,7 @@ check "supervisor stderr" "" "$(grep -v 'QStandardPaths\|propagateSizeHints' "$t
 # A worker that ends normally (SIGTERM quits it cleanly) ends the supervisor
 # without a report; its log file is made anew.
 rm -f "$tmp/bin/kprdump0.dmp"
-start_supervisor "$tmp/normal.out"; check "second session worker started" 0 "$?"
+start_supervisor "$tmp/normal.out" "$prog"; check "second session worker started" 0 "$?"
 kill -TERM "$worker"
 wait_supervisor
 check "supervisor status after normal end" 0 "$supervisor_status"
@@ -100,19 +101,28 @@ sleep 1
 check "no reporter after normal end" "" "$(cat "$tmp/normal.out")"
 check "log made anew" 1 "$(grep -c 'started with' "$tmp/bin/kprlog.log")"
 
-# Where the program's folder cannot be written (not testable as root, who
-# can write anywhere), log and dump go to the state folder.
-if [ "$(id -u)" -ne 0 ]; then
-    rm -f "$tmp/bin/kprlog.log"
-    chmod a-w "$tmp/bin"
-    start_supervisor "$tmp/readonly.out"; check "read-only worker started" 0 "$?"
+# Where the program's folder cannot be written, log and dump go to the state
+# folder. Root may write anywhere, so as root this part runs as nobody.
+run_as=()
+[ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" -ne 0 ] || [ ${#run_as[@]} -gt 0 ]; then
+    ro="$tmp/ro"
+    mkdir -p "$ro/bin" "$ro/state" "$ro/run"
+    cp "$gui" "$ro/bin/korvix-gui"
+    chmod 755 "$tmp" "$ro"
+    chmod 555 "$ro/bin"
+    chmod 700 "$ro/run"
+    [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$ro/state" "$ro/run"
+    XDG_STATE_HOME="$ro/state" XDG_RUNTIME_DIR="$ro/run" \
+        start_supervisor "$tmp/readonly.out" "${run_as[@]}" "$ro/bin/korvix-gui"
+    check "read-only worker started" 0 "$?"
     kill -SEGV "$worker"
     wait_supervisor
     wait_for 10 grep -q '^report files:' "$tmp/readonly.out"
     check "files from the state folder" "report files: 2
-$tmp/state/korvix/kprlog.log	log file
-$tmp/state/korvix/kprdump0.dmp	crash dump file" "$(cat "$tmp/readonly.out")"
-    chmod u+w "$tmp/bin"
+$ro/state/korvix/kprlog.log	log file
+$ro/state/korvix/kprdump0.dmp	crash dump file" "$(cat "$tmp/readonly.out")"
+    check "nothing beside the program" "korvix-gui" "$(ls "$ro/bin")"
 fi
 
 # Without the rights to read the disks, and without an image: message 332.
