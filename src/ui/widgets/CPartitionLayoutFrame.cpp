@@ -40,7 +40,7 @@ void CPartitionLayoutFrame::SetPartition(const QString& name, uint64_t sectors) 
 }
 
 void CPartitionLayoutFrame::SetDrive(QChar letter, uint64_t sectors) {
-    m_canvas->SetTitle(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
+    SetPartition(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
 }
 
 bool CPartitionLayoutFrame::AddBlock(const LayoutBlockInfo& block) {
