@@ -191,6 +191,37 @@ TEST_F(ListCtrlTest, TitleClickSortsAndTogglesButADragMovesTheColumn) {
     EXPECT_EQ(list->Rows()->Columns()[1].modelColumn, 0);  // the model still sees it as column 0
 }
 
+TEST_F(ListCtrlTest, TitleEdgeDragResizesDownToThirtyPixels) {
+    TableModel model({{"a", 1}});
+    Make(&model);
+    CColumnHeadCtrl* header = list->Header();
+    SendMouse(header, QEvent::MouseButtonPress, {150, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(header, QEvent::MouseMove, {190, 10}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(header, QEvent::MouseButtonRelease, {190, 10});
+    EXPECT_EQ(list->ColumnWidth(0), 190);
+    EXPECT_EQ(list->Rows()->ColumnLeft(1), 190);
+    SendMouse(header, QEvent::MouseButtonPress, {190, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(header, QEvent::MouseMove, {0, 10}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(header, QEvent::MouseButtonRelease, {0, 10});
+    EXPECT_EQ(list->ColumnWidth(0), 30);
+    EXPECT_EQ(list->Rows()->SortColumn(), -1);  // a resize is no click
+}
+
+TEST_F(ListCtrlTest, ArrowKeysScrollSidewaysByTenPixels) {
+    TableModel model({{"a", 1}});
+    Make(&model);
+    list->resize(200, 100);
+    QApplication::processEvents();
+    QScrollBar* bar = list->Rows()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(bar->value(), 20);
+    EXPECT_EQ(list->Rows()->ColumnLeft(1), 130);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 10);
+}
+
 TEST_F(ListCtrlTest, KeysMoveTheSelectionAndNotify) {
     TableModel model({{"a", 1, false, kNoCheckBox}, {"b", 2, false, kCheckOff}, {"c", 3}});
     Make(&model);
