@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake ninja-build ccache g++ clang libclang-rt-14-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-zlib1g-dev qt6-base-dev libtinyxml2-dev libminizip-dev xvfb xauth fonts-dejavu-core xdg-utils \
+zlib1g-dev qt6-base-dev libtinyxml2-dev libminizip-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei xdg-utils \
 dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse tzdata fdisk gdisk util-linux mount python3"
 
 missing=""

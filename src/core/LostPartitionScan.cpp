@@ -33,13 +33,18 @@ private:
 
 }  // namespace
 
-QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress, const MessagePump& pump,
+QuickSearchResult SearchLostPartitions(CDiskDev& disk, IPartitionSearchCallback& display, const MessagePump& pump,
                                        uint32_t tableSectorSize) {
     DiskGeometry geometry;
     if (!disk.GetGeometry(geometry)) geometry = {};
+    return RunQuickSearch(disk, geometry.TracksPerCylinder, geometry.SectorsPerTrack, &display, pump, tableSectorSize);
+}
+
+QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress, const MessagePump& pump,
+                                       uint32_t tableSectorSize) {
     SearchProgress display(progress);
-    QuickSearchResult result =
-        RunQuickSearch(disk, geometry.TracksPerCylinder, geometry.SectorsPerTrack, &display, pump, tableSectorSize);
+    QuickSearchResult result = SearchLostPartitions(disk, static_cast<IPartitionSearchCallback&>(display), pump,
+                                                    tableSectorSize);
     (void)progress.EndStage();
     return result;
 }

@@ -21,6 +21,11 @@ namespace korvix::core {
 [[nodiscard]] QuickSearchResult SearchLostPartitions(CDiskDev& disk, IDIRBuildCallback& progress,
                                                      const MessagePump& pump, uint32_t tableSectorSize = 0);
 
+/// The same with a display of the search's own kind: every probed position
+/// and every found partition reach `display` on the worker thread.
+[[nodiscard]] QuickSearchResult SearchLostPartitions(CDiskDev& disk, IPartitionSearchCallback& display,
+                                                     const MessagePump& pump, uint32_t tableSectorSize = 0);
+
 /// The tree of a lost partition, built over its own window; null when it
 /// could not be built or holds no file.
 [[nodiscard]] FileSystemTreePtr BuildLostTree(const LostPartitionRecord& record, const ScanSettings& settings,

@@ -10,7 +10,7 @@
 #include "ui/text/Strings.h"
 #include "ui/widgets/ListCells.h"
 #include "ui/widgets/ListNotify.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -32,7 +32,7 @@ CDiskListCtrlInner::CDiskListCtrlInner(QWidget* parent, IListModel* model, const
       m_checkStrip(QStringLiteral("CheckBox.png")),
       m_marks(QStringLiteral("GroupMarks.png")),
       m_overlays(QStringLiteral("ADDITIVESTATE.PNG")) {
-    setFont(UiFont(11));
+    setFont(DesignFont(11));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main of the user-interface tests: one QApplication for the whole run,
-// on the offscreen platform unless the environment chose another.
-#include <QApplication>
+// main() of the desktop tests: one QApplication on the offscreen platform
+// (no display needed), with settings in a folder of the test program's own,
+// apart from the user's and from other test programs running at once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir config;
+    if (config.isValid())
+        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 #include <QStringList>
 
@@ -7,9 +7,10 @@
 
 namespace korvix::ui {
 
-QFont UiFont(int pixelSize, bool bold) {
+QFont DesignFont(int pixelSize, bool bold) {
     QFont font;
-    font.setFamilies({LoadString(349), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setFamilies(QStringList{LoadString(349), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("sans-serif")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/pages/BasePage.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+#include "ui/pages/DRToolbar.h"
+#include "ui/pages/DlgHeader.h"
+#include "ui/pages/PageCommands.h"
+#include "ui/pages/RecModeController.h"
+#include "ui/text/DRConfig.h"
+#include "ui/text/Languages.h"
+#include "ui/text/MessageBoxes.h"
+#include "ui/text/Strings.h"
+
+namespace korvix::ui {
+
+CBasePage::CBasePage(CDRRecModeController& controller, int instructionId, int nextTipId)
+    : QWidget(controller.Frame()),
+      m_controller(controller),
+      m_header(new CPartitionTitleHead(this, controller.GetModeIcon(), controller.GetModeTitle(),
+                                       LoadString(instructionId))),
+      m_toolbar(new CDRToolbar(this)),
+      m_buttons(new CPartitionWizardBtns(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_buttons->CreateButtons(this);
+    m_buttons->Next()->setToolTip(LoadString(nextTipId));
+    connect(m_buttons, &CWizardBtnGroup::Command, this, &CBasePage::OnCommand);
+    connect(m_toolbar, &CDRToolbar::Command, this, &CBasePage::OnCommand);
+    connect(m_header, &CPartitionTitleHead::LanguageRequested, this, [this] { OnCommand(kCmdLanguage); });
+}
+
+CBasePage::~CBasePage() = default;
+
+void CBasePage::OnCommand(int command) {
+    switch (command) {
+        case kCmdHome:
+            if (CanLeave())
+                m_controller.Home();
+            break;
+        case kCmdBack:
+            if (CanLeave())
+                m_controller.Back();
+            break;
+        case kCmdNext: OnNext(); break;
+        case kCmdHelp: OpenConfigPage(GetConfig().GetSupportPage()); break;
+        case kCmdLanguage:
+            // Pages after the first keep their texts until they are made
+            // again; the header shows the new choice at once.
+            if (ShowLanguageMenu(m_header->LanguageLink()) == LanguageMenuResult::Failed)
+                ShowMessage(this, MessageKind::Error, QStringLiteral("Set locale failed."));
+            m_header->update();
+            break;
+        default: break;
+    }
+}
+
+QRect CBasePage::ContentArea() const {
+    return QRect(kContentSideMargin, kContentTop, width() - 2 * kContentSideMargin,
+                 height() - kContentTop - kContentBottomMargin);
+}
+
+void CBasePage::resizeEvent(QResizeEvent*) {
+    m_header->setGeometry(0, 0, width(), CDlgHeader::kHeight);
+    m_toolbar->setGeometry(0, CDlgHeader::kHeight, width(), CDRToolbar::kHeight);
+    m_buttons->Layout(width(), height());
+    LayoutContent(ContentArea());
+}
+
+void CBasePage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xE7, 0xEA, 0xEF));
+}
+
+}  // namespace korvix::ui

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/pages/RecoverySteps.h"
+
+#include <QWidget>
+
+#include "core/LostPartitionScan.h"
+#include "diag/Log.h"
+#include "settings/ScanSettings.h"
+#include "ui/progress/BuildDirectoryDialog.h"
+#include "ui/progress/FullScanDialog.h"
+#include "ui/progress/QuickScanDialog.h"
+
+namespace korvix::ui {
+namespace {
+
+// Shows `dialog` for the length of one step and takes it down after.
+class ShownFor {
+public:
+    explicit ShownFor(QDialog& dialog) : m_dialog(dialog) {
+        m_dialog.show();
+        m_dialog.raise();
+    }
+    ~ShownFor() { m_dialog.hide(); }
+    ShownFor(const ShownFor&) = delete;
+    ShownFor& operator=(const ShownFor&) = delete;
+
+private:
+    QDialog& m_dialog;
+};
+
+}  // namespace
+
+std::optional<std::vector<LostPartitionRecord>> RunQuickSearchStep(QWidget* frame, CDiskDev& disk,
+                                                                   uint32_t tableSectorSize) {
+    CLostPartitionSearchingDialog dialog(frame);
+    ShownFor shown(dialog);
+    QuickSearchResult result = core::SearchLostPartitions(disk, dialog, CProgressDialog::Pump(), tableSectorSize);
+    if (result.cancelled || result.failed)
+        return std::nullopt;
+    return std::move(result.lost);
+}
+
+std::unique_ptr<core::FullScanSession> RunFullScanStep(QWidget* frame, CDiskDev& disk) {
+    // The scan takes the settings of its start; the dialog cannot change them meanwhile.
+    auto session = std::make_unique<core::FullScanSession>(disk, GetScanSettings());
+    CIntelligentSearchingDialog dialog(frame);
+    ShownFor shown(dialog);
+    if (!session->Run(dialog, CProgressDialog::Pump()) || session->WasCancelled())
+        return nullptr;
+    return session;
+}
+
+FileSystemTreePtr BuildLostTreeStep(QWidget* frame, const LostPartitionRecord& record, bool& cancelled) {
+    CBuildDirectoryDlg dialog(frame);
+    ShownFor shown(dialog);
+    const ScanSettings settings = GetScanSettings();
+    FileSystemTreePtr tree = core::BuildLostTree(record, settings, &dialog, CProgressDialog::Pump());
+    cancelled = dialog.Cancelled();
+    return cancelled ? nullptr : std::move(tree);
+}
+
+FileSystemTreePtr BuildFoundTreesStep(QWidget* frame, core::FullScanSession& session,
+                                      const std::vector<size_t>& positions, bool& cancelled) {
+    CBuildDirectoryDlg dialog(frame);
+    ShownFor shown(dialog);
+    std::string error;
+    FileSystemTreePtr tree = session.BuildTrees(positions, dialog, CProgressDialog::Pump(), error);
+    cancelled = dialog.Cancelled();
+    if (!tree && !cancelled && !error.empty())
+        LogA(2, "full scan trees not built: %s", error.c_str());
+    return cancelled ? nullptr : std::move(tree);
+}
+
+}  // namespace korvix::ui

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/settings/AdvanceSettingRAWPage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QTreeWidget>
+#include <algorithm>
+#include <climits>
+
+#include "search/raw/RawTypeRegistry.h"
+#include "ui/text/Fonts.h"
+#include "ui/text/ResourceManager.h"
+#include "ui/text/Strings.h"
+
+namespace korvix::ui {
+namespace {
+
+constexpr int kTemplate = 300;
+constexpr int kTypeRole = Qt::UserRole + 1;
+
+struct Group {
+    int textId;
+    const char* sampleName;  // a file whose icon stands for the group
+};
+
+constexpr Group kGroups[] = {
+    {173, "file.bmp"}, {174, "file.doc"}, {175, "file.zip"},
+    {176, "file.mp3"}, {177, "file.eml"}, {178, "file.mdb"},
+};
+
+QIcon IconForFileName(const QString& name, const QStyle* style) {
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    const QIcon fallback = style->standardIcon(QStyle::SP_FileIcon);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+}
+
+QLabel* BoldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(DesignFont(12, true));
+    return label;
+}
+
+}  // namespace
+
+CAdvanceSettingRAWPage::CAdvanceSettingRAWPage(QWidget* parent)
+    : QWidget(parent),
+      m_recoverRaw(new QCheckBox(ControlText(kTemplate, 1152, QStringLiteral("Recover RAW files:")), this)),
+      m_rawOnly(new QCheckBox(ControlText(kTemplate, 1025, QStringLiteral("Recover RAW files only")), this)),
+      m_maxSize(new QLineEdit(this)),
+      m_types(new QTreeWidget(this)) {
+    setObjectName(QStringLiteral("rawSettingsPage"));
+    m_recoverRaw->setObjectName(QStringLiteral("recoverRaw"));
+    m_rawOnly->setObjectName(QStringLiteral("rawOnly"));
+    m_maxSize->setObjectName(QStringLiteral("maxSize"));
+    m_types->setObjectName(QStringLiteral("rawTypes"));
+    m_recoverRaw->setFont(DesignFont(12, true));
+    m_rawOnly->setFont(DesignFont(12, true));
+    m_maxSize->setMaximumWidth(140);
+
+    m_types->setHeaderHidden(true);
+    m_types->setIconSize(QSize(16, 16));
+    m_types->setMinimumHeight(260);
+    for (const Group& group : kGroups) {
+        auto* groupItem = new QTreeWidgetItem(m_types, {LoadString(group.textId)});
+        groupItem->setIcon(0, IconForFileName(QString::fromLatin1(group.sampleName), style()));
+        // A group shows checked, partly checked or unchecked from its types,
+        // and hands a click on itself down to all of them.
+        groupItem->setFlags(groupItem->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        for (const RawTypeEntry& entry : RawTypeRegistry()) {
+            if (entry.groupTextId != group.textId)
+                continue;
+            auto* item = new QTreeWidgetItem(groupItem, {LoadString(entry.textId)});
+            item->setData(0, kTypeRole, entry.id);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+            const QString extension = QString::fromLatin1(entry.extension.data(), static_cast<qsizetype>(entry.extension.size()));
+            item->setIcon(0, IconForFileName(QStringLiteral("file.") + extension.toLower(), style()));
+        }
+    }
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->addWidget(m_recoverRaw, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(ControlText(kTemplate, 1153, QStringLiteral("Maximal file size:")), this), 1, 0);
+    grid->addWidget(m_maxSize, 1, 1);
+    grid->addWidget(new QLabel(ControlText(kTemplate, 1154, QStringLiteral("Bytes.")), this), 1, 2);
+    grid->addWidget(m_rawOnly, 2, 0, 1, 3);
+    grid->addWidget(BoldLabel(ControlText(kTemplate, 1155, QStringLiteral("Extra Search for known file Types:")), this), 3, 0, 1, 3);
+    grid->addWidget(m_types, 4, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+
+    connect(m_recoverRaw, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            m_rawOnly->setChecked(false);
+        UpdateEnabled();
+    });
+    connect(m_maxSize, &QLineEdit::editingFinished, this, &CAdvanceSettingRAWPage::NormaliseSize);
+    RestoreDefaults();
+}
+
+int64_t CAdvanceSettingRAWPage::ParseMaxSize(const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
+        negative = text[at++] == u'-';
+    int64_t value = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        value = std::min<int64_t>(value * 10 + (text[at].unicode() - u'0'), int64_t{INT_MAX} + 1);
+    if (negative)
+        return 0;
+    return std::min<int64_t>(value, INT_MAX);
+}
+
+void CAdvanceSettingRAWPage::NormaliseSize() { m_maxSize->setText(QString::number(ParseMaxSize(m_maxSize->text()))); }
+
+void CAdvanceSettingRAWPage::UpdateEnabled() {
+    const bool on = m_recoverRaw->isChecked();
+    m_maxSize->setEnabled(on);
+    m_rawOnly->setEnabled(on);
+    m_types->setEnabled(on);
+}
+
+void CAdvanceSettingRAWPage::SetAllTypes(bool checked) {
+    for (int g = 0; g < m_types->topLevelItemCount(); ++g)
+        m_types->topLevelItem(g)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CAdvanceSettingRAWPage::Load(const ScanSettings& settings) {
+    m_recoverRaw->setChecked(settings.recoverRawFiles);
+    m_rawOnly->setChecked(settings.recoverRawFiles && settings.recoverRawFilesOnly);
+    m_maxSize->setText(QString::number(settings.maxRawFileSize));
+    for (int g = 0; g < m_types->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = m_types->topLevelItem(g);
+        for (int t = 0; t < group->childCount(); ++t) {
+            QTreeWidgetItem* item = group->child(t);
+            const bool selected = std::ranges::find(settings.selectedRawTypes, item->data(0, kTypeRole).toInt()) !=
+                                  settings.selectedRawTypes.end();
+            item->setCheckState(0, selected ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    UpdateEnabled();
+}
+
+void CAdvanceSettingRAWPage::Store(ScanSettings& settings) const {
+    settings.recoverRawFiles = m_recoverRaw->isChecked();
+    settings.recoverRawFilesOnly = m_rawOnly->isChecked();
+    settings.maxRawFileSize = static_cast<uint64_t>(ParseMaxSize(m_maxSize->text()));
+    settings.selectedRawTypes.clear();
+    for (int g = 0; g < m_types->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = m_types->topLevelItem(g);
+        for (int t = 0; t < group->childCount(); ++t)
+            if (group->child(t)->checkState(0) == Qt::Checked)
+                settings.selectedRawTypes.push_back(group->child(t)->data(0, kTypeRole).toInt());
+    }
+}
+
+void CAdvanceSettingRAWPage::RestoreDefaults() {
+    m_maxSize->setText(QStringLiteral("50000000"));
+    m_recoverRaw->setChecked(true);
+    m_rawOnly->setChecked(false);
+    SetAllTypes(true);
+    UpdateEnabled();
+}
+
+}  // namespace korvix::ui

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE: takes the main window through
+// the recovery steps on two disk images and saves one PNG per page and
+// dialog, named after what it shows, as the screen shows them.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "search/full/ScanStatistics.h"
+#include "ui/pages/FullScanPartitionPage.h"
+#include "ui/pages/HomePage.h"
+#include "ui/pages/LostPartitionPage.h"
+#include "ui/pages/PageCommands.h"
+#include "ui/pages/PartitionMainFrame.h"
+#include "ui/pages/RecModeController.h"
+#include "ui/progress/BuildDirectoryDialog.h"
+#include "ui/progress/FullScanDialog.h"
+#include "ui/progress/QuickScanDialog.h"
+#include "ui/settings/AdvanceSettingMasterDlg.h"
+#include "ui/text/Languages.h"
+#include "ui/text/MessageBoxes.h"
+#include "ui/widgets/CDiskListCtrl.h"
+
+using namespace korvix;
+using namespace korvix::ui;
+
+namespace {
+
+QString g_out;
+int g_failures = 0;
+
+void Wait(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The screen under `windows` (their union), as the user sees it.
+void Save(const QString& name, std::initializer_list<const QWidget*> windows) {
+    Wait(150);
+    QRect area;
+    for (const QWidget* window : windows)
+        if (window && window->isVisible())
+            area |= window->frameGeometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QString path = g_out + u'/' + name + QStringLiteral(".png");
+    if (shot.isNull() || !shot.save(path)) {
+        std::fprintf(stderr, "tour: could not save %s\n", qPrintable(path));
+        ++g_failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// Runs `action`, which opens a modal window, and saves it once it is up.
+void SaveModal(const QString& name, const QWidget* frame, const std::function<void()>& action) {
+    QTimer::singleShot(600, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            modal = QApplication::activePopupWidget();
+        Save(name, {frame, modal});
+        if (auto* menu = qobject_cast<QMenu*>(modal))
+            menu->close();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    action();
+}
+
+int RowOf(CDiskListCtrl& list, int fromEnd) { return list.Model()->GetRowCount() - fromEnd; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_out);
+    (void)SelectLanguage(9);
+    // Questions are answered Yes, notices acknowledged: the tour never stops.
+    SetMessageHandler([](MessageKind, const QString& text) {
+        std::printf("message: %s\n", qPrintable(text));
+        return true;
+    });
+
+    CPartitionMainFrame frame({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])});
+    frame.move(40, 40);
+    frame.show();
+    Wait(300);
+    auto* home = qobject_cast<CPartitionPartiPage*>(frame.Controller().Top());
+    home->DriveListControl().SelectRow(RowOf(home->DriveListControl(), 2));
+    Save(QStringLiteral("01-home-drives"), {&frame});
+
+    SaveModal(QStringLiteral("02-language-menu"), &frame, [&] { home->RunCommand(kCmdLanguage); });
+    SaveModal(QStringLiteral("03-advanced-settings"), &frame, [&] { home->RunCommand(kCmdAdvancedSettings); });
+
+    {
+        // The progress dialogs, fed as a search feeds them, for as long as
+        // their estimates need to appear.
+        CLostPartitionSearchingDialog quick(&frame);
+        quick.show();
+        quick.BeginProgress(0, 1000000);
+        for (int i = 0; i < 430000; ++i)
+            quick.Tick();
+        Wait(5600);
+        Save(QStringLiteral("04-quick-scan-progress"), {&frame, &quick});
+    }
+    {
+        CIntelligentSearchingDialog full(&frame);
+        full.SetDetailsShown(true);
+        full.show();
+        full.BeginProgress(0, 2048);
+        ScanStatistics statistics;
+        statistics[kStatFatBootRecords] = 3;
+        statistics[kStatFatFolders] = 118;
+        statistics[kStatNtfsBootRecords] = 2;
+        statistics[kStatNtfsFileRecords] = 2741;
+        statistics[kStatFilesIdentified] = 312;
+        statistics[kStatTotalFilesFound] = 2954;
+        full.SetStatistics(statistics);
+        Wait(1200);
+        full.ReportProgress(700);
+        Wait(2200);
+        Save(QStringLiteral("05-full-scan-progress"), {&frame, &full});
+    }
+    {
+        CBuildDirectoryDlg build(&frame);
+        build.show();
+        build.BeginStage(u"Building NTFS directory tree...", 100);
+        build.SetPosition(64);
+        Wait(1200);
+        Save(QStringLiteral("06-building-tree-progress"), {&frame, &build});
+    }
+
+    // The lost partitions of a disk whose table was wiped.
+    home->DriveListControl().SelectRow(RowOf(home->DriveListControl(), 1));
+    home->RunCommand(kCmdNext);
+    auto* lost = qobject_cast<CLRLostPartitionPage*>(frame.Controller().Top());
+    if (!lost) {
+        std::fprintf(stderr, "tour: the quick search found no lost partition\n");
+        return 1;
+    }
+    lost->PartitionList().SelectRow(1);
+    Save(QStringLiteral("07-lost-partitions"), {&frame});
+    lost->RunCommand(kCmdNext);
+    Save(QStringLiteral("08-partition-files"), {&frame});
+    frame.Controller().Home();
+    Wait(200);
+
+    // The full scan of the demo disk, whose table lists every volume.
+    home->DriveListControl().SelectRow(RowOf(home->DriveListControl(), 2));
+    QTimer::singleShot(1500, [&] { Save(QStringLiteral("09-preparing-full-scan"), {&frame, QApplication::activeModalWidget()}); });
+    home->RunCommand(kCmdNext);
+    auto* found = qobject_cast<CLRFullScanPartitionPage*>(frame.Controller().Top());
+    if (!found) {
+        std::fprintf(stderr, "tour: the full scan found no partition\n");
+        return 1;
+    }
+    found->PartitionList().SelectRow(0);
+    Save(QStringLiteral("10-full-scan-partitions"), {&frame});
+    found->RunCommand(kCmdNext);
+    Save(QStringLiteral("11-found-files"), {&frame});
+    return g_failures == 0 ? 0 : 1;
+}
