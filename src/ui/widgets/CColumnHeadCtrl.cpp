@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "ui/widgets/CDiskListCtrlInner.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -24,7 +24,7 @@ constexpr int kSortedTitleShift = 13;
 }  // namespace
 
 CColumnHeadCtrl::CColumnHeadCtrl(QWidget* parent, CDiskListCtrlInner* rows) : QWidget(parent), m_rows(rows) {
-    setFont(UiFont(11, true));
+    setFont(DesignFont(11, true));
     setFixedHeight(kHeight);
     setMouseTracking(true);
 }

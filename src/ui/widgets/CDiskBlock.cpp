@@ -8,7 +8,7 @@
 
 #include "ui/models/SizeText.h"
 #include "ui/text/Strings.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -21,7 +21,7 @@ constexpr int kLanePadding = 6;
 
 CDiskBlock::CDiskBlock(QWidget* parent)
     : QWidget(parent), m_scroll(new QScrollBar(Qt::Vertical, this)), m_diskIcon(QStringLiteral("DiskTypeIcon.png")) {
-    setFont(UiFont(11));
+    setFont(DesignFont(11));
     m_scroll->hide();
     m_scroll->setSingleStep(12);
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { Relayout(); });

@@ -10,7 +10,7 @@
 #include "ui/text/Strings.h"
 #include "ui/widgets/ListCells.h"
 #include "ui/widgets/ListNotify.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -32,7 +32,7 @@ CDiskListCtrlInner::CDiskListCtrlInner(QWidget* parent, IListModel* model, const
       m_checkStrip(QStringLiteral("CheckBox.png")),
       m_marks(QStringLiteral("GroupMarks.png")),
       m_overlays(QStringLiteral("ADDITIVESTATE.PNG")) {
-    setFont(UiFont(11));
+    setFont(DesignFont(11));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
@@ -163,15 +163,11 @@ void CDiskListCtrlInner::SetEmptyText(const QString& text) {
 void CDiskListCtrlInner::SortBy(int column, bool ascending) {
     const auto found = std::find_if(m_columns.begin(), m_columns.end(),
                                     [column](const ListColumn& c) { return c.modelColumn == column; });
-    if (found == m_columns.end() || found->type == kColumnOptions || !m_model) {
-        if (!m_model && found != m_columns.end()) {
-            m_sortColumn = column;
-            m_sortAscending = ascending;
-        }
-        return;
-    }
+    if (found == m_columns.end() || found->type == kColumnOptions) return;
     m_sortColumn = column;
     m_sortAscending = ascending;
+    // Without a model the choice waits for the next one (SetModel).
+    if (!m_model) return;
     m_sorted = SortedRows(*m_model, *found, ascending, m_foldersFirst);
     RebuildDisplay();
     EnsureVisible(DisplayIndexOf(m_selected));

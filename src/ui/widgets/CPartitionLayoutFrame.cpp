@@ -5,7 +5,7 @@
 
 #include "ui/text/Strings.h"
 #include "ui/widgets/ListNotify.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -19,7 +19,7 @@ QString WithText(int id, const QString& placeholder, const QString& value) {
 }  // namespace
 
 CPartitionLayoutFrame::CPartitionLayoutFrame(QWidget* parent) : QWidget(parent), m_canvas(new CDiskBlock(this)) {
-    setFont(UiFont(11));
+    setFont(DesignFont(11));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF6));
@@ -40,7 +40,7 @@ void CPartitionLayoutFrame::SetPartition(const QString& name, uint64_t sectors) 
 }
 
 void CPartitionLayoutFrame::SetDrive(QChar letter, uint64_t sectors) {
-    m_canvas->SetTitle(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
+    SetPartition(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
 }
 
 bool CPartitionLayoutFrame::AddBlock(const LayoutBlockInfo& block) {

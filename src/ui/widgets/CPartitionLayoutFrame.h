@@ -21,7 +21,7 @@ public:
     void SetDisk(const QString& displayName, uint64_t sectors);
     /// Title string 321 with the partition's name.
     void SetPartition(const QString& name, uint64_t sectors);
-    /// Title string 180 for a drive shown by its letter.
+    /// A partition shown by its drive letter: string 321 naming it with string 180 ("Drive C:").
     void SetDrive(QChar letter, uint64_t sectors);
 
     bool AddBlock(const LayoutBlockInfo& block) override;

@@ -7,7 +7,7 @@
 
 #include "ui/models/SizeText.h"
 #include "ui/text/Strings.h"
-#include "ui/widgets/UiFonts.h"
+#include "ui/text/Fonts.h"
 
 namespace korvix::ui {
 namespace {
@@ -136,7 +136,7 @@ void CPartitionLayoutView::PaintBlock(QPainter& painter, const Block& block) con
     }
     const QRectF textArea = r.adjusted(6, 5, -4, -3);
     if (textArea.width() > 4) {
-        painter.setFont(UiFont(11));
+        painter.setFont(DesignFont(11));
         painter.setPen(QColor(kText));
         painter.setClipRect(r);
         const QFontMetrics metrics(painter.font());
