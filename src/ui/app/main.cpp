@@ -2,14 +2,15 @@
 // korvix-gui: one program in three roles, chosen by the first argument.
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 #include <memory>
 
 #include "diag/Log.h"
 #include "ui/app/CommandLine.h"
 #include "ui/app/Roles.h"
-#include "ui/crash/MessageBoxes.h"
 #include "ui/text/DRConfig.h"
 #include "ui/text/Languages.h"
+#include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
 
 namespace korvix::ui {
@@ -24,8 +25,24 @@ void ShowRoleMessage(int& argc, char** argv, int stringId) {
     }
     // In the user's language, also before the worker has chosen it.
     SelectLanguage(0);
-    ShowMessage(nullptr, MessageKind::Information, GetConfig().GetProductName(), LoadString(stringId));
+    ShowMessage(nullptr, MessageKind::Information, stringId);
 }
+
+namespace {
+
+// KORVIX_GUI_NONINTERACTIVE=1: message boxes are printed to standard output
+// as "CAPTION: TEXT" and answered at once (questions with No), so that
+// scripted runs never wait for a click.
+void PrintMessagesWhenNonInteractive() {
+    if (qgetenv("KORVIX_GUI_NONINTERACTIVE") != "1") return;
+    SetMessageHandler([](MessageKind kind, const QString& text) {
+        std::printf("%s: %s\n", GetConfig().GetProductName().toUtf8().constData(), text.toUtf8().constData());
+        std::fflush(stdout);
+        return kind != MessageKind::Question;
+    });
+}
+
+}  // namespace
 
 }  // namespace korvix::ui
 
@@ -34,6 +51,7 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = ParseCommandLine(arguments);
+    PrintMessagesWhenNonInteractive();
     switch (line.role) {
         case ProgramRole::Supervisor: return RunSupervisor(argc, argv, line.images);
         case ProgramRole::Worker: return RunWorker(argc, argv, line.images);

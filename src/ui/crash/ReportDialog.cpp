@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "ui/crash/MailClient.h"
-#include "ui/crash/MessageBoxes.h"
 #include "ui/crash/ReportArchive.h"
 #include "ui/crash/ReportContentsDialog.h"
 #include "ui/text/DRConfig.h"
+#include "ui/text/MessageBoxes.h"
 
 namespace korvix::ui {
 
@@ -99,7 +99,7 @@ CDlg::SendResult CDlg::Send() {
     const QString description = m_description->toPlainText();
     const int added = PackReportArchive(m_entries, m_archivePath);
     if (added == 0 && description.isEmpty()) {
-        ShowMessage(this, MessageKind::Information, ReportProductName(),
+        ShowMessage(this, MessageKind::Information,
                     QStringLiteral("Please select a file to send, or enter  \r\na message describing the problem."));
         return SendResult::NeedsInput;
     }
@@ -115,12 +115,11 @@ CDlg::SendResult CDlg::Send() {
     setEnabled(true);
     activateWindow();
     if (result == MailResult::NotStarted) {
-        ShowMessage(this, MessageKind::Error, QStringLiteral("CrashRep"),
-                    QStringLiteral("Failed to start %1.").arg(MailProgram()));
+        ShowMessage(this, MessageKind::Error, QStringLiteral("Failed to start %1.").arg(MailProgram()));
     }
     const bool sent = result == MailResult::Sent;
     if (!sent) {
-        ShowMessage(this, MessageKind::Error, ReportProductName(),
+        ShowMessage(this, MessageKind::Error,
                     QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
                         .arg(m_archivePath, config.GetSupportEmail()));
     }

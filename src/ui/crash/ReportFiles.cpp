@@ -7,7 +7,7 @@
 
 namespace korvix::ui {
 
-QString SizeText(uint64_t bytes, const QLocale& locale) {
+QString ReportSizeText(uint64_t bytes, const QLocale& locale) {
     uint64_t kilobytes = bytes / 1024 + ((bytes % 1024) + 512) / 1024;  // (bytes + 512) / 1024 without overflow
     if (kilobytes == 0) kilobytes = 1;
     QLocale grouped = locale;
@@ -31,7 +31,7 @@ std::vector<ReportFileEntry> CollectReportFiles(const std::vector<std::string>& 
             const QFileInfo info(QString::fromStdString(folder) + u'/' + QString::fromLatin1(offered.name));
             if (!info.isFile() || info.isSymLink() || info.size() <= 0) continue;
             entries.push_back({info.absoluteFilePath(), QString::fromLatin1(offered.description),
-                               SizeText(static_cast<uint64_t>(info.size())), QString::fromLatin1(offered.type), 1});
+                               ReportSizeText(static_cast<uint64_t>(info.size())), QString::fromLatin1(offered.type), 1});
             break;
         }
     }

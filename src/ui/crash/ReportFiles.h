@@ -14,14 +14,14 @@ namespace korvix::ui {
 struct ReportFileEntry {
     QString path;         ///< full path of the file
     QString description;  ///< "log file" or "crash dump file"
-    QString sizeText;     ///< SizeText() of its length
+    QString sizeText;     ///< ReportSizeText() of its length
     QString type;         ///< "Text Document" or "DMP File"
     int send = 1;         ///< 1 send, 0 do not send, -1 its row could not be read back
 };
 
 /// (bytes + 512) / 1024, at least 1, with `locale`'s digit grouping and no
 /// decimals, followed by " KB ".
-[[nodiscard]] QString SizeText(uint64_t bytes, const QLocale& locale = QLocale());
+[[nodiscard]] QString ReportSizeText(uint64_t bytes, const QLocale& locale = QLocale());
 
 /// The entries in report order (log, then dump), each with send = 1. Each
 /// file is taken from the first of `folders` where it exists as a regular,

@@ -9,9 +9,9 @@
 #include <QTreeWidget>
 
 #include "ReportTestFiles.h"
-#include "ui/crash/MessageBoxes.h"
 #include "ui/crash/ReportContentsDialog.h"
 #include "ui/text/DRConfig.h"
+#include "ui/text/MessageBoxes.h"
 
 namespace korvix::ui {
 namespace {
@@ -24,13 +24,14 @@ class ReportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        SetMessageSinkForTesting([this](MessageKind, const QString& caption, const QString& text) {
-            messages << caption + QStringLiteral(" | ") + text;
+        SetMessageHandler([this](MessageKind, const QString& text) {
+            messages << text;
+            return true;
         });
         UseMailStatus(0);
     }
     void TearDown() override {
-        SetMessageSinkForTesting({});
+        SetMessageHandler(nullptr);
         qunsetenv("KORVIX_MAIL_COMMAND");
     }
 
@@ -61,8 +62,7 @@ protected:
 TEST_F(ReportDialogTest, NothingCheckedAndNoDescriptionAsksForInput) {
     CDlg dialog({MakeEntry(dir.filePath(QStringLiteral("kprlog.log")), "log", 0)}, Archive());
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::NeedsInput);
-    EXPECT_EQ(messages, QStringList{GetConfig().GetProductName() +
-                                    QStringLiteral(" | Please select a file to send, or enter  \r\na message describing the problem.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Please select a file to send, or enter  \r\na message describing the problem.")});
     EXPECT_EQ(MailArgs(), QStringLiteral("(no mail)"));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);  // still open for the user
 }
@@ -85,8 +85,7 @@ TEST_F(ReportDialogTest, CheckedFilesGoAsOneArchiveAndAFailedSendSaysWhereItIs) 
     UseMailStatus(3);
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::Failed);
     EXPECT_TRUE(MailArgs().contains(QStringLiteral("--attach\n") + Archive() + u'\n')) << MailArgs().toStdString();
-    EXPECT_EQ(messages, QStringList{GetConfig().GetProductName() +
-                                    QStringLiteral(" | The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
                                         .arg(Archive(), GetConfig().GetSupportEmail())});
     EXPECT_TRUE(test::ZipListing(Archive()).startsWith(QStringLiteral("kprlog.log 8 10 ")));
     EXPECT_TRUE(dialog.isEnabled());
@@ -97,7 +96,7 @@ TEST_F(ReportDialogTest, CheckedFilesGoAsOneArchiveAndAFailedSendSaysWhereItIs) 
     qputenv("KORVIX_MAIL_COMMAND", missing.toUtf8());
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::Failed);
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0], QStringLiteral("CrashRep | Failed to start %1.").arg(missing));
+    EXPECT_EQ(messages[0], QStringLiteral("Failed to start %1.").arg(missing));
     EXPECT_TRUE(messages[1].contains(Archive()));
 }
 

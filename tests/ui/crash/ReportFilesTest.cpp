@@ -19,7 +19,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-TEST(SizeTextTest, RoundsToKilobytesWithGrouping) {
+TEST(ReportSizeTextTest, RoundsToKilobytesWithGrouping) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     struct Case {
         uint64_t bytes;
@@ -31,10 +31,10 @@ TEST(SizeTextTest, RoundsToKilobytesWithGrouping) {
         // The largest length still rounds without wrapping round to 0.
         {UINT64_MAX, "18,014,398,509,481,984 KB "},
     };
-    for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes, english), QString::fromLatin1(c.text)) << c.bytes;
-    EXPECT_EQ(SizeText(10485760, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("10.240 KB "));
+    for (const Case& c : cases) EXPECT_EQ(ReportSizeText(c.bytes, english), QString::fromLatin1(c.text)) << c.bytes;
+    EXPECT_EQ(ReportSizeText(10485760, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("10.240 KB "));
     // Grouping shows even where a locale leaves it off by default.
-    EXPECT_EQ(SizeText(10485760, QLocale::c()), QStringLiteral("10,240 KB "));
+    EXPECT_EQ(ReportSizeText(10485760, QLocale::c()), QStringLiteral("10,240 KB "));
 }
 
 class CollectReportFilesTest : public ::testing::Test {
@@ -55,11 +55,11 @@ TEST_F(CollectReportFilesTest, LogThenDumpEachFromTheFirstFolderThatHasIt) {
     EXPECT_EQ(entries[0].path, state.filePath("kprlog.log"));
     EXPECT_EQ(entries[0].description, QStringLiteral("log file"));
     EXPECT_EQ(entries[0].type, QStringLiteral("Text Document"));
-    EXPECT_EQ(entries[0].sizeText, SizeText(6));
+    EXPECT_EQ(entries[0].sizeText, ReportSizeText(6));
     EXPECT_EQ(entries[1].path, program.filePath("kprdump0.dmp"));
     EXPECT_EQ(entries[1].description, QStringLiteral("crash dump file"));
     EXPECT_EQ(entries[1].type, QStringLiteral("DMP File"));
-    EXPECT_EQ(entries[1].sizeText, SizeText(1536));
+    EXPECT_EQ(entries[1].sizeText, ReportSizeText(1536));
     for (const ReportFileEntry& entry : entries) EXPECT_EQ(entry.send, 1);
 }
 

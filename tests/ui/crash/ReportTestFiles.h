@@ -19,7 +19,7 @@ inline ReportFileEntry MakeEntry(const QString& path, const QByteArray& bytes, i
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-    return {path, QStringLiteral("log file"), SizeText(static_cast<uint64_t>(bytes.size())),
+    return {path, QStringLiteral("log file"), ReportSizeText(static_cast<uint64_t>(bytes.size())),
             QStringLiteral("Text Document"), send};
 }
 
