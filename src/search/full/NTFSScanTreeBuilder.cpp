@@ -175,7 +175,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     if (m_rawServices && m_rawFiles && clusters > 0 && root->GetFirstChild()) {
         std::vector<uint8_t> bitmap((clusters + 7) / 8, 0);
         MarkUsedClusters(root, bitmap, clusters, P, S);
-        const CClusterUseBitMap used(bitmap, P, static_cast<uint8_t>(S), clusters);
+        const CClusterUseBitMap used(bitmap, P, S, clusters);
         if (CFileSystemNode* raw = m_rawServices->BuildRawTree(device, *m_rawFiles, &used, callback))
             root->AppendChild(raw);
     }

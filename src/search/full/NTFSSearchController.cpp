@@ -49,12 +49,12 @@ int64_t FirstDataLcn(ByteSpan fixed) {
     return runs.empty() ? -1 : VcnToLcn(runs, 0);
 }
 
-// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 128.
+// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 2 MiB.
 uint32_t EstimateIndexClusterSize(const NTFSAttribute& allocation, uint64_t clusters) {
     if (clusters == 0 || allocation.initializedSize == 0) return 0;
     const uint64_t bytesPerCluster = (allocation.initializedSize + clusters - 1) / clusters;
     const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
-    for (uint32_t s = 1; s <= 128; s *= 2)
+    for (uint32_t s = 1; s <= kMaxNtfsClusterSectors; s *= 2)
         if (sectors <= s) return s;
     return 0;
 }
@@ -131,7 +131,7 @@ std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandi
     if (offset < kMinStructureOffset) return nullptr;
     auto candidate = std::make_unique<CSearchedNTFSPartitionInfo>();
     candidate->workingStart = sector - offset;
-    candidate->sectorsPerCluster = static_cast<uint8_t>(k);
+    candidate->sectorsPerCluster = k;
     candidate->clusterCount = m_diskSectors > candidate->workingStart ? (m_diskSectors - candidate->workingStart) / k : 0;
     candidate->sectorCount = candidate->clusterCount * k;
     candidate->evidence = flags;
@@ -269,7 +269,7 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
         } else if (m_candidates.size() < kMaxCollected) {
             auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
             backup->workingStart = start;
-            backup->sectorsPerCluster = static_cast<uint8_t>(k);
+            backup->sectorsPerCluster = k;
             adoptBoot(*backup, backupT);
             backup->evidence = kNtfsBackupBoot;
             m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
@@ -278,7 +278,7 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     // As the primary boot sector at the start of its volume.
     auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
     primary->workingStart = s;
-    primary->sectorsPerCluster = static_cast<uint8_t>(k);
+    primary->sectorsPerCluster = k;
     adoptBoot(*primary, T);
     primary->evidence = kNtfsPrimaryBoot;
     auto [it, end] = m_candidates.equal_range({s, k});

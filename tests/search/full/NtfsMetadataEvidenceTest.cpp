@@ -205,7 +205,7 @@ TEST(NtfsRestartPages, PlaceOneVolumeWhicheverTheScanMeetsFirst) {
             const auto& candidate = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*found[i]);
             EXPECT_EQ(candidate.startSector, c.expected[i].start) << c.what;
             EXPECT_EQ(candidate.evidence, c.expected[i].evidence) << c.what;
-            EXPECT_EQ(candidate.sectorsPerCluster, 8) << c.what;
+            EXPECT_EQ(candidate.sectorsPerCluster, 8u) << c.what;
         }
     }
 }
