@@ -16,8 +16,9 @@ bool HasNTFSOemName(ByteSpan sector) {
 
 uint32_t DecodeSectorsPerCluster(uint8_t value) {
     if (value <= 0x80) return value != 0 && (value & (value - 1)) == 0 ? value : 0;
+    // Only clusters that the plain form cannot hold: 256 sectors and more.
     const unsigned shift = 256u - value;
-    return shift < 32 ? uint32_t{1} << shift : 0;
+    return shift >= 8 && shift < 32 ? uint32_t{1} << shift : 0;
 }
 
 bool IsNTFSBootSector(ByteSpan sector) {

@@ -14,7 +14,8 @@ inline constexpr uint32_t kMaxNtfsClusterSectors = 4096;
 
 /// Volume sectors per cluster from the boot sector's byte 0x0D: a power of
 /// two up to 128 as it stands, or for larger clusters (Windows 10 and mkntfs
-/// write those) 256 − log2 of it, so 0xF8 is 256. 0 for a byte that is neither.
+/// write those) 256 − log2 of it, so 0xF8 is 256. 0 for a byte that is neither
+/// (the second form for fewer than 256 sectors among them).
 [[nodiscard]] uint32_t DecodeSectorsPerCluster(uint8_t value);
 
 /// True for a sector that passes every NTFS boot-sector check, clusters of
