@@ -367,6 +367,7 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
     const int64_t mirrorLcn = FirstDataLcn(fixed);
     const int64_t mftLcn = VcnToLcn(mft.runs, 0);
     if (mirrorLcn < 0 || mftLcn < 0) return;
+    if (mft.mirrorRuns.empty()) AppendUnnamedDataRuns(fixed, m_mftRecords[m_lastMft].mirrorRuns);
     static constexpr uint32_t kAllSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
     const uint32_t estimate[] = {mft.clusterSizeEstimate};
     const std::span<const uint32_t> sizes = mft.clusterSizeEstimate ? std::span<const uint32_t>(estimate)

@@ -56,6 +56,9 @@ public:
         uint64_t sector = 0;
         std::vector<NTFSRun> runs;
         uint32_t clusterSizeEstimate = 0;
+        /// Of the $MFTMirr record that followed it in its table: where that
+        /// table keeps copies of its first records.
+        std::vector<NTFSRun> mirrorRuns;
     };
 
 private:

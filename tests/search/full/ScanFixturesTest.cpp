@@ -238,6 +238,28 @@ TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
     }
 }
 
+TEST(FullScanFixtures, ABigClusterVolumeListsEachFileOnce) {
+    // 128 KiB clusters (mkntfs + ntfs-3g): the $MFTMirr cluster holds copies
+    // of the first 128 records, every file of this volume among them.
+    FullScan scan("ntfs-c128k.img");
+    const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->sectorsPerCluster, 256u);
+    EXPECT_EQ(found->GetLabel(), u"KORVIX 128K");
+    CFileSystemNode* root = scan.Build(*found);
+    ASSERT_NE(root, nullptr);
+    std::map<std::string, CFileNode*> paths;
+    CollectPaths(root, "", paths);
+    std::ifstream manifest(test::Fixture("ntfs-c128k.manifest"));
+    size_t listed = 0;
+    for (std::string line; std::getline(manifest, line); ++listed) {
+        const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
+        EXPECT_TRUE(paths.count(path)) << path;
+    }
+    EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
+    FreeTree(root);
+}
+
 TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {
     // The FAT32 that mkfs.fat wrote over the NTFS: boot sector, backup and both FATs.
     FullScan scan("fullscan-ntfs2fat.img");
