@@ -89,6 +89,11 @@ if dynamic:
 # $MFT records and index blocks, and FAT tables and directories.
 for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060)):
     save("fuzz_full_scan", name, read(name, first * 512, 2500 * 512))
+# mkntfs's $AttrDef and the $UpCase behind it: the sector patterns of the NTFS scanner.
+image = read("fullscan-fat2ntfs.img")
+if image:
+    for at in occurrences(image, "$STANDARD_INFORMATION".encode("utf-16-le"), 1):
+        save("fuzz_full_scan", "fat2ntfs-attrdef-upcase", image[at:at + 1200 * 512])
 
 # The tables' first 64 KiB: MBR with its header sectors, GPT at 512 and at 4096 bytes.
 for name in ("parts-mbr.img", "parts-gpt.img", "disk4k-gpt.img", "disk4k-mbr.img"):

@@ -27,6 +27,7 @@ bool ParseGptHeader(ByteSpan lbaBytes, GptHeader& out) {
     if (GptCrc32(header) != LoadU32LE(lbaBytes, 16)) return false;
     const uint32_t entrySize = LoadU32LE(lbaBytes, 84);
     if (entrySize < 128 || entrySize > 4096 || entrySize % 8 != 0) return false;
+    out.myLba = LoadU64LE(lbaBytes, 24);
     out.entriesLba = LoadU64LE(lbaBytes, 72);
     out.entryCount = LoadU32LE(lbaBytes, 80);
     out.entrySize = entrySize;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The GPT header at LBA 1: where the partition entry array lies and how its
-// entries are sized, accepted only with its signature and a matching CRC.
+// The GPT header at LBA 1, or its backup in the disk's last LBA: where the
+// partition entry array lies and how its entries are sized, accepted only
+// with its signature and a matching CRC.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace korvix {
 
 struct GptHeader {
+    uint64_t myLba = 0;       ///< the LBA the header says it lies in: 1, or the last one for the backup
     uint64_t entriesLba = 0;  ///< first LBA of the entry array, in the disk's own LBAs
     uint32_t entryCount = 0;
     uint32_t entrySize = 0;

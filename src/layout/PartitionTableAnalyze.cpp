@@ -52,6 +52,16 @@ bool IsTableSector(ByteSpan sector) {
     return true;
 }
 
+// The backup GPT header in the last LBA of `lbaSize` bytes, which names
+// that LBA as its own.
+bool BackupGptHeader(IStorageDev& device, uint32_t lbaSize, GptHeader& out) {
+    const uint64_t scale = lbaSize / kSectorSize;
+    const uint64_t lbas = device.GetSectorCount() / scale;
+    if (lbas < 3) return false;
+    std::vector<uint8_t> bytes(kSectorSize);
+    return device.ReadSectors(bytes.data(), (lbas - 1) * scale, 1) && ParseGptHeader(bytes, out) && out.myLba == lbas - 1;
+}
+
 class Analysis {
 public:
     Analysis(IStorageDev& device, std::vector<PartitionRecord>& out, uint32_t sectorSize)
@@ -84,7 +94,10 @@ public:
     void GptWalk() {
         GptHeader header{kGptArrayStart, kGptEntries, kGptEntrySize};
         std::vector<uint8_t> lba1(kSectorSize);
-        if (m_device.ReadSectors(lba1.data(), ToDeviceSectors(1), 1) && ParseGptHeader(lba1, header)) {
+        // A damaged primary header leaves its backup, which points at the
+        // backup array before it.
+        if ((m_device.ReadSectors(lba1.data(), ToDeviceSectors(1), 1) && ParseGptHeader(lba1, header)) ||
+            BackupGptHeader(m_device, static_cast<uint32_t>(m_scale * kSectorSize), header)) {
             header.entryCount = static_cast<uint32_t>(std::min<uint64_t>(header.entryCount, kMaxGptArrayBytes / header.entrySize));
         } else {
             header = {kGptArrayStart, kGptEntries, kGptEntrySize};
@@ -196,6 +209,9 @@ PartitionTableLayout DetectTableSectorSize(IStorageDev& device) {
     if (protective) {
         if (GptHeaderAt(device, 1)) return {512, "GPT header at byte 512"};
         if (GptHeaderAt(device, 4096 / kSectorSize)) return {4096, "GPT header at byte 4096"};
+        GptHeader backup;
+        if (BackupGptHeader(device, 512, backup)) return {512, "backup GPT header in the last 512 bytes"};
+        if (BackupGptHeader(device, 4096, backup)) return {4096, "backup GPT header in the last 4096 bytes"};
         return {};
     }
     // An MBR: its primary entries are probed at both sizes. Only when no

@@ -15,12 +15,15 @@ namespace korvix {
 /// The sector size a disk's tables count in, and how it was chosen.
 struct PartitionTableLayout {
     uint32_t sectorSize = 512;  ///< 512 or 4096 bytes per LBA of the tables
-    const char* reason = "default";  ///< "given", "GPT header at byte 512", "GPT header at byte 4096", "default"
+    /// "given", "GPT header at byte 512", "GPT header at byte 4096", "backup GPT header in the last 512 bytes",
+    /// "backup GPT header in the last 4096 bytes", "default"
+    const char* reason = "default";
 };
 
 /// The LBA size of `device`'s tables when it is not known: 512, unless a
 /// protective MBR is followed by no valid GPT header at byte 512 but by one
-/// (with a matching CRC) at byte 4096, the layout of a 4K-native disk.
+/// (with a matching CRC) at byte 4096, the layout of a 4K-native disk; with
+/// neither, the backup header in the disk's last 512 or 4096 bytes decides.
 [[nodiscard]] PartitionTableLayout DetectTableSectorSize(IStorageDev& device);
 
 class CPartitionTableAnalyze {

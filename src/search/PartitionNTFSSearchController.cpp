@@ -45,7 +45,7 @@ bool CPartitionNTFSSearchController::HasSystemRecordsAt(uint64_t sector, uint32_
 }
 
 uint64_t CPartitionNTFSSearchController::FindSystemRecords(const CNTFSBootSector& boot, uint64_t position) {
-    const uint64_t spc = boot.SectorsPerCluster();  // validated: a power of two, at most 1024
+    const uint64_t spc = boot.SectorsPerCluster();  // validated: a power of two, at most 4096 (2 MiB)
     for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {
         if (lcn > (UINT64_MAX - position) / spc) continue;
         const uint64_t sector = position + lcn * spc;

@@ -9,7 +9,7 @@
 
 namespace korvix {
 
-CClusterUseBitMap::CClusterUseBitMap(std::span<const uint8_t> bitmap, uint64_t firstSector, uint8_t sectorsPerCluster,
+CClusterUseBitMap::CClusterUseBitMap(std::span<const uint8_t> bitmap, uint64_t firstSector, uint32_t sectorsPerCluster,
                                      uint64_t clusterCount)
     : m_bitmap(bitmap),
       m_firstSector(firstSector),

@@ -19,7 +19,7 @@ public:
 class CClusterUseBitMap final : public IIsClusterUsed {
 public:
     /// `bitmap` (not owned) holds one bit per cluster, `clusterCount` bits at most.
-    CClusterUseBitMap(std::span<const uint8_t> bitmap, uint64_t firstSector, uint8_t sectorsPerCluster,
+    CClusterUseBitMap(std::span<const uint8_t> bitmap, uint64_t firstSector, uint32_t sectorsPerCluster,
                       uint64_t clusterCount);
 
     /// Sectors before the volume, past the covered clusters, or with an unknown
@@ -29,7 +29,7 @@ public:
 private:
     std::span<const uint8_t> m_bitmap;
     uint64_t m_firstSector;
-    uint8_t m_sectorsPerCluster;
+    uint32_t m_sectorsPerCluster;
     uint64_t m_clusterCount;
 };
 

@@ -41,7 +41,7 @@ uint32_t EstimateClusterSize(ByteSpan record) {
     if (clusters == 0 || realSize == 0) return 0;
     const uint64_t bytesPerCluster = (realSize + clusters - 1) / clusters;
     const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
-    for (uint32_t s = 1; s <= 128; s *= 2)
+    for (uint32_t s = 1; s <= kMaxNtfsClusterSectors; s *= 2)
         if (sectors <= s) return s;
     return 0;
 }

@@ -32,7 +32,7 @@ public:
                                CMFTInfo& info);
 
 /// Sectors per cluster that the unnamed $DATA of a fixed-up record implies
-/// (its real size over its clusters), as a power of two up to 128; 0 when the
+/// (its real size over its clusters), as a power of two up to 4096 (2 MiB); 0 when the
 /// record does not allow an estimate.
 [[nodiscard]] uint32_t EstimateClusterSize(ByteSpan fixedRecord);
 

@@ -14,6 +14,13 @@ bool HasNTFSOemName(ByteSpan sector) {
     return true;
 }
 
+uint32_t DecodeSectorsPerCluster(uint8_t value) {
+    if (value <= 0x80) return value != 0 && (value & (value - 1)) == 0 ? value : 0;
+    // Only clusters that the plain form cannot hold: 256 sectors and more.
+    const unsigned shift = 256u - value;
+    return shift >= 8 && shift < 32 ? uint32_t{1} << shift : 0;
+}
+
 bool IsNTFSBootSector(ByteSpan sector) {
     if (sector.size() < 512 || !HasNTFSOemName(sector)) return false;
     // 512-byte sectors, or the larger ones of 4K-native disks.
@@ -21,8 +28,8 @@ bool IsNTFSBootSector(ByteSpan sector) {
     if (bytesPerSector < 512 || bytesPerSector > 4096 || (bytesPerSector & (bytesPerSector - 1)) != 0 ||
         LoadU16LE(sector, 0x0E) != 0)
         return false;
-    const uint8_t spc = sector[0x0D];
-    if (spc == 0 || (spc & (spc - 1)) != 0) return false;  // 1, 2, 4 ... 128
+    const uint64_t clusterBytes = uint64_t{DecodeSectorsPerCluster(sector[0x0D])} * bytesPerSector;
+    if (clusterBytes == 0 || clusterBytes > uint64_t{kMaxNtfsClusterSectors} * 512) return false;
     for (size_t off : {0x10, 0x11, 0x12, 0x13, 0x14, 0x16, 0x17, 0x20, 0x21, 0x22, 0x23})
         if (sector[off] != 0) return false;
     return sector[0x1FE] == 0x55 && sector[0x1FF] == 0xAA;

@@ -7,6 +7,7 @@
 
 #include "diag/Log.h"
 #include "fs/ntfs/ClusterReader.h"
+#include "fs/ntfs/NTFSBootSector.h"
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/RecordRead.h"
@@ -55,7 +56,7 @@ namespace {
 
 bool VolumeLayoutOf(const CFileNode& node, uint64_t& start, uint32_t& sectorsPerCluster) {
     int spc = 0;
-    if (!node.GetVolumeLayout(start, spc) || spc <= 0 || spc > 128) return false;
+    if (!node.GetVolumeLayout(start, spc) || spc <= 0 || static_cast<uint32_t>(spc) > kMaxNtfsClusterSectors) return false;
     sectorsPerCluster = static_cast<uint32_t>(spc);
     return true;
 }

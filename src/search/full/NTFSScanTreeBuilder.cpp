@@ -58,6 +58,10 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
 
     // Every $MFT that lies where its own data run puts it in this volume.
     std::vector<Group> groups;
+    // The sectors of those tables' $MFTMirr data: copies of records the
+    // tables hold (as many as fill a cluster when clusters are large), which
+    // would come back a second time as lost files.
+    std::vector<std::pair<uint64_t, uint64_t>> mirrorAreas;  // first sector, end
     for (const FoundMft& mft : m_keptMftRecords) {
         const int64_t lcn = VcnToLcn(mft.runs, 0);
         if (lcn < 0 || mft.sector != P + static_cast<uint64_t>(lcn) * S || !RunsFit(mft.runs, clusters)) continue;
@@ -66,7 +70,15 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
         group.mft.runs = mft.runs;
         group.mft.clusterSizeEstimate = S;
         groups.push_back(std::move(group));
+        if (!RunsFit(mft.mirrorRuns, clusters)) continue;
+        for (const NTFSRun& run : mft.mirrorRuns)
+            if (run.lcn >= 0)
+                mirrorAreas.emplace_back(P + static_cast<uint64_t>(run.lcn) * S, P + (static_cast<uint64_t>(run.lcn) + run.length) * S);
     }
+    const auto inMirror = [&mirrorAreas](uint64_t sector) {
+        return std::any_of(mirrorAreas.begin(), mirrorAreas.end(),
+                           [sector](const auto& area) { return sector >= area.first && sector < area.second; });
+    };
     std::vector<std::unique_ptr<CCommonFileRecordInfo>> ungrouped;
 
     // Read the runs of record sectors inside the volume in windows.
@@ -98,6 +110,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
             }
             for (uint64_t i = 0; i + kRecordSectors <= readCount && i < n; ++i) {
                 const uint64_t sector = first + i;
+                if (inMirror(sector)) continue;
                 std::span<uint8_t> bytes(buffer.data() + i * kSectorSize, kFileRecordSize);
                 Group* group = nullptr;
                 if (groupByMft) {
@@ -175,7 +188,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     if (m_rawServices && m_rawFiles && clusters > 0 && root->GetFirstChild()) {
         std::vector<uint8_t> bitmap((clusters + 7) / 8, 0);
         MarkUsedClusters(root, bitmap, clusters, P, S);
-        const CClusterUseBitMap used(bitmap, P, static_cast<uint8_t>(S), clusters);
+        const CClusterUseBitMap used(bitmap, P, S, clusters);
         if (CFileSystemNode* raw = m_rawServices->BuildRawTree(device, *m_rawFiles, &used, callback))
             root->AppendChild(raw);
     }

@@ -22,17 +22,23 @@ constexpr size_t kCarrySectors = kWindowSectors - 1;
 constexpr size_t kRecordSectors = 2;        // 1024-byte file records
 constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
 constexpr size_t kRestartPageSectors = 8;
+constexpr size_t kLogPageSectors = 8;        // 4096-byte $LogFile record pages
+constexpr uint16_t kLogPageUsaOffset = 40;   // where a record page keeps its update sequence
+constexpr size_t kRestartClientNameOffset = 144;  // of the client name "NTFS" in a restart page
 constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector lies in a volume's first 8 sectors
 constexpr size_t kMaxRecordRuns = 1'000'000;  // about 48 MiB of runs at most
 constexpr size_t kMaxCandidates = 1000;
 constexpr size_t kFilterAbove = 49;
-constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kBitmapRecordNumber = 6;
+constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kAttrDefRecordNumber = 4,
+                   kBitmapRecordNumber = 6, kUpCaseRecordNumber = 10;
+// A volume in use holds the whole standard $UpCase and $AttrDef and many $LogFile record pages.
+constexpr uint64_t kUpCaseEvidence = 256, kAttrDefEvidence = 5, kLogPageEvidence = 10000;
 
 constexpr uint32_t Tag(const char (&s)[5]) {
     return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
-constexpr uint32_t kFileTag = Tag("FILE"), kIndexTag = Tag("INDX"), kRestartTag = Tag("RSTR");
+constexpr uint32_t kFileTag = Tag("FILE"), kIndexTag = Tag("INDX"), kRestartTag = Tag("RSTR"), kLogRecordTag = Tag("RCRD");
 
 bool HasNtfsOemAt3(const uint8_t* sector) { return std::memcmp(sector + 3, "NTFS    ", 8) == 0; }
 
@@ -43,23 +49,43 @@ int64_t FirstDataLcn(ByteSpan fixed) {
     return runs.empty() ? -1 : VcnToLcn(runs, 0);
 }
 
-// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 128.
+// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 2 MiB.
 uint32_t EstimateIndexClusterSize(const NTFSAttribute& allocation, uint64_t clusters) {
     if (clusters == 0 || allocation.initializedSize == 0) return 0;
     const uint64_t bytesPerCluster = (allocation.initializedSize + clusters - 1) / clusters;
     const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
-    for (uint32_t s = 1; s <= 128; s *= 2)
+    for (uint32_t s = 1; s <= kMaxNtfsClusterSectors; s *= 2)
         if (sectors <= s) return s;
     return 0;
 }
 
-uint64_t EvidencePoints(uint32_t flags) {
+uint64_t EvidencePoints(const CSearchedNTFSPartitionInfo& c) {
     uint64_t points = 0;
     for (uint32_t bit : {kNtfsPrimaryBoot, kNtfsBackupBoot, kNtfsMftPlaced, kNtfsMirrorPlaced, kNtfsFirstRestart,
                          kNtfsSecondRestart})
-        if (flags & bit) points += 10;
-    if (flags & kNtfsMftAndMirror) points += 30;
+        if (c.evidence & bit) points += 10;
+    if (c.evidence & kNtfsMftAndMirror) points += 30;
+    if (c.upCaseMatches >= kUpCaseEvidence) points += 10;
+    if (c.logFilePageMatches >= kLogPageEvidence) points += 10;
+    if (c.attrDefMatches >= kAttrDefEvidence) points += 10;
     return points;
+}
+
+// How many sectors of `file`'s data, placed in a volume at `start` with
+// clusters of `k` sectors, lie in `pattern`.
+uint64_t CountDataSectorsIn(const std::vector<NTFSRun>& runs, uint64_t dataSectors, uint64_t start, uint64_t k,
+                            const SectorRuns& pattern) {
+    uint64_t left = dataSectors, found = 0;
+    for (const NTFSRun& run : runs) {
+        if (left == 0) break;
+        const uint64_t sectors = std::min(run.length > left / k ? left : run.length * k, left);
+        left -= sectors;
+        if (run.lcn < 0) continue;
+        const auto lcn = static_cast<uint64_t>(run.lcn);
+        if (lcn > (UINT64_MAX - start) / k) continue;  // past any disk
+        found += pattern.CountIn(start + lcn * k, sectors);
+    }
+    return found;
 }
 
 std::u16string_view ExtensionOf(std::u16string_view name) {
@@ -86,6 +112,12 @@ void CNTFSSearchController::BeginScan() {
     m_bitmapClusters.clear();
     m_restartPages.clear();
     m_logFiles.clear();
+    m_logFileRecords.clear();
+    m_attrDefRecords.clear();
+    m_upCaseRecords.clear();
+    m_attrDefRuns.Clear();
+    m_upCaseRuns.Clear();
+    m_logPageRuns.Clear();
     m_lastMft = SIZE_MAX;
     m_pendingMirrors.clear();
     m_recordRuns.clear();
@@ -99,7 +131,7 @@ std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandi
     if (offset < kMinStructureOffset) return nullptr;
     auto candidate = std::make_unique<CSearchedNTFSPartitionInfo>();
     candidate->workingStart = sector - offset;
-    candidate->sectorsPerCluster = static_cast<uint8_t>(k);
+    candidate->sectorsPerCluster = k;
     candidate->clusterCount = m_diskSectors > candidate->workingStart ? (m_diskSectors - candidate->workingStart) / k : 0;
     candidate->sectorCount = candidate->clusterCount * k;
     candidate->evidence = flags;
@@ -177,9 +209,15 @@ void CNTFSSearchController::Examine(const uint8_t* window, size_t windowSectors,
         ExamineIndexBlock(window, windowSectors, s);
     } else if (tag == kRestartTag) {
         ExamineRestartPage(window, windowSectors, s);
+    } else if (tag == kLogRecordTag) {
+        ExamineLogRecordPage(window, windowSectors, s);
     } else if (HasNtfsOemAt3(window) && m_settings.bootSectorSearch) {
         ExamineBoot(ByteSpan(window, kSectorSize), s, statistics);
     }
+    // The standard $AttrDef and $UpCase contents, wherever they lie: one
+    // probe each for almost every sector.
+    if (m_patterns.IsAttrDefSector(window)) m_attrDefRuns.Add(s, 1);
+    if (m_patterns.IsUpCaseSector(window)) m_upCaseRuns.Add(s, 1);
 }
 
 void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatistics& statistics) {
@@ -231,7 +269,7 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
         } else if (m_candidates.size() < kMaxCollected) {
             auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
             backup->workingStart = start;
-            backup->sectorsPerCluster = static_cast<uint8_t>(k);
+            backup->sectorsPerCluster = k;
             adoptBoot(*backup, backupT);
             backup->evidence = kNtfsBackupBoot;
             m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
@@ -240,7 +278,7 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     // As the primary boot sector at the start of its volume.
     auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
     primary->workingStart = s;
-    primary->sectorsPerCluster = static_cast<uint8_t>(k);
+    primary->sectorsPerCluster = k;
     adoptBoot(*primary, T);
     primary->evidence = kNtfsPrimaryBoot;
     auto [it, end] = m_candidates.equal_range({s, k});
@@ -273,6 +311,8 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
             case kMftRecordNumber: OnMftRecord(fixed, s); break;
             case kMirrorRecordNumber: OnMirrorRecord(fixed, s); break;
             case kLogFileRecordNumber: OnLogFile(fixed, s); break;
+            case kAttrDefRecordNumber: RememberMetadataFile(fixed, s, m_attrDefRecords); break;
+            case kUpCaseRecordNumber: RememberMetadataFile(fixed, s, m_upCaseRecords); break;
             case kBitmapRecordNumber:
                 if (m_settings.readBitmap && m_bitmapClusters.size() < kMaxCollected) {
                     if (auto data = FindAttribute(fixed, kAttrTypeData, 0)) {
@@ -327,6 +367,7 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
     const int64_t mirrorLcn = FirstDataLcn(fixed);
     const int64_t mftLcn = VcnToLcn(mft.runs, 0);
     if (mirrorLcn < 0 || mftLcn < 0) return;
+    if (mft.mirrorRuns.empty()) AppendUnnamedDataRuns(fixed, m_mftRecords[m_lastMft].mirrorRuns);
     static constexpr uint32_t kAllSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
     const uint32_t estimate[] = {mft.clusterSizeEstimate};
     const std::span<const uint32_t> sizes = mft.clusterSizeEstimate ? std::span<const uint32_t>(estimate)
@@ -373,26 +414,38 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
 }
 
 void CNTFSSearchController::OnLogFile(ByteSpan fixed, uint64_t s) {
+    RememberMetadataFile(fixed, s, m_logFileRecords);
     const int64_t lcn = FirstDataLcn(fixed);
     const uint32_t estimate = EstimateClusterSize(fixed);
     if (lcn < 0 || estimate == 0 || m_logFiles.size() >= kMaxCollected) return;
     m_logFiles.push_back({s, static_cast<uint64_t>(lcn), estimate});
+    // The restart pages met so far; later ones are placed as they are met.
+    PlaceByRestartPages(static_cast<uint64_t>(lcn), estimate);
 }
 
-void CNTFSSearchController::PlaceByRestartPages() {
-    for (const LogFileRecord& log : m_logFiles) {
-        for (size_t i = 0; i < m_restartPages.size(); ++i) {
-            const uint64_t page = m_restartPages[i];
-            const bool pairNext = i + 1 < m_restartPages.size() && m_restartPages[i + 1] == page + kRestartPageSectors;
-            if (pairNext) {
-                (void)Merge(MakeNTFSCandidate(page, log.lcn, log.estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
-                ++i;
-                continue;
-            }
-            (void)Merge(MakeNTFSCandidate(page, log.lcn, log.estimate, kNtfsFirstRestart), false);
-            if (page >= kRestartPageSectors && page != kRestartPageSectors)
-                (void)Merge(MakeNTFSCandidate(page - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
+void CNTFSSearchController::RememberMetadataFile(ByteSpan fixed, uint64_t s, MetadataFiles& files) {
+    if (files.size() >= kMaxCollected) return;
+    const auto data = FindAttribute(fixed, kAttrTypeData, 0);
+    if (!data || !data->nonResident || data->IsNamed() || data->firstVcn != 0) return;
+    FoundMetadataFile file;
+    AppendUnnamedDataRuns(fixed, file.runs);
+    if (file.runs.empty()) return;
+    file.dataSectors = data->realSize / kSectorSize + (data->realSize % kSectorSize ? 1 : 0);
+    files.emplace(s, std::move(file));
+}
+
+void CNTFSSearchController::PlaceByRestartPages(uint64_t lcn, uint32_t estimate) {
+    for (size_t i = 0; i < m_restartPages.size(); ++i) {
+        const uint64_t page = m_restartPages[i];
+        const bool pairNext = i + 1 < m_restartPages.size() && m_restartPages[i + 1] == page + kRestartPageSectors;
+        if (pairNext) {
+            (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
+            ++i;
+            continue;
         }
+        (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart), false);
+        if (page > kRestartPageSectors)
+            (void)Merge(MakeNTFSCandidate(page - kRestartPageSectors, lcn, estimate, kNtfsSecondRestart), false);
     }
 }
 
@@ -437,7 +490,71 @@ void CNTFSSearchController::ExamineRestartPage(const uint8_t* window, size_t win
     const ByteSpan page(window, kRestartPageSectors * kSectorSize);
     const UpdateSequence us{LoadU16LE(page, 4), LoadU16LE(page, 6)};
     if (us.count != kRestartPageSectors + 1 || !CheckFixups(page, us)) return;
+    static constexpr uint8_t kClientName[] = {'N', 0, 'T', 0, 'F', 0, 'S', 0};
+    if (std::memcmp(window + kRestartClientNameOffset, kClientName, sizeof kClientName) != 0) return;
+
+    // Each $LogFile record met so far places the volume: the two restart
+    // pages are the first two pages of its data.
+    const bool secondOfPair = !m_restartPages.empty() && m_restartPages.back() + kRestartPageSectors == s;
+    for (const LogFileRecord& log : m_logFiles) {
+        if (!secondOfPair) {
+            (void)Merge(MakeNTFSCandidate(s, log.lcn, log.estimate, kNtfsFirstRestart), false);
+            if (s > kRestartPageSectors)
+                (void)Merge(MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
+            continue;
+        }
+        // The page before is the first page: its volume has both, and the
+        // guesses that took either page for the other one are withdrawn.
+        const auto withdraw = [&](uint64_t guessedPage, uint32_t flag) {
+            auto guess = MakeNTFSCandidate(guessedPage, log.lcn, log.estimate, 0);
+            if (!guess) return;
+            auto [it, end] = m_candidates.equal_range({guess->workingStart, guess->sectorsPerCluster});
+            while (it != end) {
+                it->second->evidence &= ~flag;
+                it = it->second->evidence == 0 ? m_candidates.erase(it) : std::next(it);
+            }
+        };
+        if (auto first = MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, 0)) {
+            auto [it, end] = m_candidates.equal_range({first->workingStart, first->sectorsPerCluster});
+            for (; it != end; ++it) it->second->evidence |= kNtfsSecondRestart;
+        }
+        withdraw(s, kNtfsFirstRestart);
+        // The page before, taken for a second page, guessed a volume 8 sectors earlier.
+        if (s >= 2 * kRestartPageSectors) withdraw(s - 2 * kRestartPageSectors, kNtfsSecondRestart);
+    }
     if (m_restartPages.size() < kMaxCollected) m_restartPages.push_back(s);
+}
+
+void CNTFSSearchController::ExamineLogRecordPage(const uint8_t* window, size_t windowSectors, uint64_t s) {
+    if (windowSectors < kLogPageSectors) return;
+    const ByteSpan page(window, kLogPageSectors * kSectorSize);
+    const UpdateSequence us{LoadU16LE(page, 4), LoadU16LE(page, 6)};
+    if (us.offset != kLogPageUsaOffset || us.count != kLogPageSectors + 1 || !CheckFixups(page, us)) return;
+    m_logPageRuns.Add(s, kLogPageSectors);
+}
+
+void CNTFSSearchController::CountMetadataMatches(CSearchedNTFSPartitionInfo& c) const {
+    const uint64_t start = c.workingStart, end = c.workingStart + c.sectorCount, k = c.sectorsPerCluster;
+    if (k == 0) return;
+    // The record next to the candidate's $MFT record 0, else the first inside the volume.
+    const auto choose = [&](const MetadataFiles& files, uint64_t recordNumber) -> MetadataFiles::const_iterator {
+        if (c.mftRecordSector >= 0) {
+            auto at = files.find(static_cast<uint64_t>(c.mftRecordSector) + recordNumber * kRecordSectors);
+            if (at != files.end()) return at;
+        }
+        auto first = files.lower_bound(start);
+        return first != files.end() && first->first < end ? first : files.end();
+    };
+    const auto count = [&](const MetadataFiles& files, uint64_t recordNumber, const SectorRuns& pattern,
+                           uint64_t& matches, int64_t& recordSector) {
+        const auto chosen = choose(files, recordNumber);
+        if (chosen == files.end()) return;
+        recordSector = static_cast<int64_t>(chosen->first);
+        matches = CountDataSectorsIn(chosen->second.runs, chosen->second.dataSectors, start, k, pattern);
+    };
+    count(m_attrDefRecords, kAttrDefRecordNumber, m_attrDefRuns, c.attrDefMatches, c.attrDefRecordSector);
+    count(m_upCaseRecords, kUpCaseRecordNumber, m_upCaseRuns, c.upCaseMatches, c.upCaseRecordSector);
+    count(m_logFileRecords, kLogFileRecordNumber, m_logPageRuns, c.logFilePageMatches, c.logFileRecordSector);
 }
 
 uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const {
@@ -483,7 +600,6 @@ void CNTFSSearchController::SettleMirrors() {
 
 void CNTFSSearchController::EndScan() {
     if (m_carrySectors) FinishCarry();
-    PlaceByRestartPages();
     SettleMirrors();
     const size_t count = m_candidates.size();
     size_t i = 0;
@@ -502,7 +618,8 @@ void CNTFSSearchController::EndScan() {
             c.groupByMft = m_settings.groupByMft ? 1 : 0;
             c.mftOnly = m_settings.mftOnly ? 1 : 0;
         }
-        c.evidencePoints = EvidencePoints(c.evidence);
+        CountMetadataMatches(c);
+        c.evidencePoints = EvidencePoints(c);
         if (count <= kMaxCandidates || i < kMaxCandidates || c.evidencePoints > 10) {
             c.startSector = c.workingStart;
             c.FilesMatch = CountFilesMatch(c);
@@ -535,6 +652,12 @@ void CNTFSSearchController::EndScan() {
     m_bitmapClusters.clear();
     m_restartPages.clear();
     m_logFiles.clear();
+    m_logFileRecords.clear();
+    m_attrDefRecords.clear();
+    m_upCaseRecords.clear();
+    m_attrDefRuns.Clear();
+    m_upCaseRuns.Clear();
+    m_logPageRuns.Clear();
     m_typedFiles.clear();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The NTFS scanner of the full scan. It recognises NTFS structures wherever
 // they lie — boot sectors, file records, directory index blocks, $LogFile
-// restart pages — derives from each where its volume must begin and what its
+// restart and record pages, $AttrDef and $UpCase contents — derives from each where its volume must begin and what its
 // cluster size must be, and merges these guesses into candidates with
 // evidence points. A chosen candidate's tree is built from the file records
 // found inside it, grouped by the $MFT that holds them.
@@ -16,7 +16,9 @@
 #include "fs/ntfs/RunList.h"
 #include "settings/ScanSettings.h"
 #include "search/full/IFileSystemSearchController.h"
+#include "search/full/NTFSSectorPatterns.h"
 #include "search/full/SearchedNTFSPartitionInfo.h"
+#include "search/full/SectorRuns.h"
 
 namespace korvix {
 
@@ -54,6 +56,9 @@ public:
         uint64_t sector = 0;
         std::vector<NTFSRun> runs;
         uint32_t clusterSizeEstimate = 0;
+        /// Of the $MFTMirr record that followed it in its table: where that
+        /// table keeps copies of its first records.
+        std::vector<NTFSRun> mirrorRuns;
     };
 
 private:
@@ -68,6 +73,12 @@ private:
         uint64_t sector = 0;
         uint64_t vcn = 0;
     };
+    /// A $LogFile, $AttrDef or $UpCase record: where its data lies.
+    struct FoundMetadataFile {
+        std::vector<NTFSRun> runs;
+        uint64_t dataSectors = 0;  ///< its real size in whole sectors
+    };
+    using MetadataFiles = std::map<uint64_t, FoundMetadataFile>;  // by record sector
     struct TypedFile {
         int type = 0;
         uint64_t recordSector = 0;
@@ -79,11 +90,15 @@ private:
     void ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s, ScanStatistics& statistics);
     void ExamineIndexBlock(const uint8_t* window, size_t windowSectors, uint64_t s);
     void ExamineRestartPage(const uint8_t* window, size_t windowSectors, uint64_t s);
+    void ExamineLogRecordPage(const uint8_t* window, size_t windowSectors, uint64_t s);
     void OnMftRecord(ByteSpan fixed, uint64_t s);
     void OnMirrorRecord(ByteSpan fixed, uint64_t s);
     void OnDirectory(ByteSpan fixed, uint64_t s, int64_t recordNumber);
     void OnLogFile(ByteSpan fixed, uint64_t s);
-    void PlaceByRestartPages();
+    void PlaceByRestartPages(uint64_t lcn, uint32_t estimate);
+    void RememberMetadataFile(ByteSpan fixed, uint64_t s, MetadataFiles& files);
+    /// Sets the match counts and the chosen records' sectors of `candidate`.
+    void CountMetadataMatches(CSearchedNTFSPartitionInfo& candidate) const;
     void AddRecordSector(uint64_t s, uint32_t sectors);
     void FinishCarry();
     void SettleMirrors();
@@ -122,7 +137,12 @@ private:
         uint64_t lcn;
         uint32_t estimate;
     };
-    std::vector<LogFileRecord> m_logFiles;
+    std::vector<LogFileRecord> m_logFiles;  // those that can place a volume through its restart pages
+    MetadataFiles m_logFileRecords, m_attrDefRecords, m_upCaseRecords;
+    const NTFSSectorPatterns m_patterns;
+    // Sectors that hold the standard $AttrDef and $UpCase contents, and
+    // $LogFile record pages.
+    SectorRuns m_attrDefRuns{kMaxCollected}, m_upCaseRuns{kMaxCollected}, m_logPageRuns{kMaxCollected};
     size_t m_lastMft = SIZE_MAX;  // index of the $MFT record seen last, for its mirror record
     // Candidates placed by a $MFTMirr whose real $MFT was not seen (yet):
     // the sector of the table's record 0 and the candidate.

@@ -35,6 +35,15 @@ public:
     uint32_t evidence = 0;      ///< NTFSEvidence bits
     uint64_t clusterCount = 0;
     int64_t mftRecordSector = -1;  ///< sector of $MFT record 0 when known
+    // Sectors of the volume's $LogFile, $AttrDef and $UpCase data that hold
+    // what those files hold on a volume in use, counted through the records
+    // chosen (their sectors, -1 when none was found).
+    uint64_t logFilePageMatches = 0;  ///< sectors of $LogFile record pages
+    uint64_t attrDefMatches = 0;      ///< sectors of the standard $AttrDef (5 at most)
+    uint64_t upCaseMatches = 0;       ///< sectors of the standard $UpCase (256 at most)
+    int64_t logFileRecordSector = -1;
+    int64_t attrDefRecordSector = -1;
+    int64_t upCaseRecordSector = -1;
     std::u16string label;       ///< read from $Volume when the tree is built or at the end of the scan
 };
 

@@ -28,7 +28,7 @@ public:
     [[nodiscard]] virtual std::u16string GetLabel() const { return {}; }
 
     int fileSystemType = kFsUnknown;  ///< FileSystemType; chooses the scanner that builds the tree
-    uint8_t sectorsPerCluster = 0;
+    uint32_t sectorsPerCluster = 0;  ///< up to 4096 (2 MiB NTFS clusters)
     /// FAT: the device sector of cluster 2, from which data runs count clusters.
     uint64_t dataStart = 0;
     uint64_t startSector = 0;   ///< first sector of the volume on the scanned device

@@ -60,6 +60,33 @@ TEST(NtfsBootSector, Checks) {
     EXPECT_FALSE(IsNTFSBootSector(std::vector<uint8_t>(100, 0)));
 }
 
+TEST(NtfsBootSector, ClustersUpTo2MiBInEitherForm) {
+    // Byte 0x0D holds a power of two up to 128, or 256 − log2 for larger clusters.
+    auto device = LoadImage("ntfs.img");
+    const std::vector<uint8_t> good = SectorBytes(*device, 0, 1);
+    struct Case {
+        uint8_t highBytesPerSector;  // byte 0x0C: 0x02 for 512, 0x10 for 4096
+        uint8_t value;
+        uint32_t sectorsPerCluster;  // in 512-byte sectors; 0: not a boot sector
+    } cases[] = {
+        {0x02, 0x80, 128},  {0x02, 0xF8, 256}, {0x02, 0xF4, 4096},  // 64 KiB, 128 KiB, 2 MiB
+        {0x02, 0xF3, 0},    // 4 MiB
+        {0x02, 0x81, 0},    {0x02, 0xFF, 0},   // 2^127 and 2^1 spelt the long way: no cluster size mkntfs or Windows write
+        {0x10, 0x80, 1024}, {0x10, 0xF7, 4096},  // 512 KiB and 2 MiB of 4096-byte sectors
+        {0x10, 0xF6, 0},    // 4 MiB
+    };
+    for (const Case& c : cases) {
+        auto b = good;
+        b[0x0C] = c.highBytesPerSector;
+        b[0x0D] = c.value;
+        SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.highBytesPerSector * 256));
+        EXPECT_EQ(IsNTFSBootSector(b), c.sectorsPerCluster != 0);
+        if (c.sectorsPerCluster != 0) {
+            EXPECT_EQ(CNTFSBootSector(b).SectorsPerCluster(), c.sectorsPerCluster);
+        }
+    }
+}
+
 TEST(NtfsRunList, Decoding) {
     struct Case {
         std::vector<uint8_t> bytes;

@@ -189,13 +189,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
     // The NTFS that was formatted over the FAT32: primary and backup boot
-    // sectors and agreeing $MFT/$MFTMirr.
+    // sectors, agreeing $MFT/$MFTMirr, and the whole standard $AttrDef and
+    // $UpCase where its records place them. mkntfs writes no $LogFile pages.
     FullScan scan("fullscan-fat2ntfs.img");
     const CSearchedPartitionInfo* ntfs = scan.Find(2048, kFsNtfs);
     ASSERT_NE(ntfs, nullptr);
     const auto& info = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*ntfs);
     EXPECT_EQ(info.evidence, kNtfsPrimaryBoot | kNtfsBackupBoot | kNtfsMftAndMirror);
-    EXPECT_EQ(info.evidencePoints, 50u);
+    EXPECT_EQ(info.attrDefMatches, 5u);
+    EXPECT_EQ(info.upCaseMatches, 256u);
+    EXPECT_EQ(info.logFilePageMatches, 0u);
+    EXPECT_EQ(info.attrDefRecordSector, info.mftRecordSector + 8);
+    EXPECT_EQ(info.upCaseRecordSector, info.mftRecordSector + 20);
+    EXPECT_EQ(info.logFileRecordSector, info.mftRecordSector + 4);
+    EXPECT_EQ(info.evidencePoints, 70u);
     EXPECT_EQ(info.GetLabel(), u"NEWNTFS");
     EXPECT_EQ(ntfs->sectorCount, 131064u) << "the boot sector's length, in whole clusters";
     // The FAT32 under it is placed by its surviving second FAT and directories.
@@ -229,6 +236,28 @@ TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
         FreeTree(a);
         FreeTree(b);
     }
+}
+
+TEST(FullScanFixtures, ABigClusterVolumeListsEachFileOnce) {
+    // 128 KiB clusters (mkntfs + ntfs-3g): the $MFTMirr cluster holds copies
+    // of the first 128 records, every file of this volume among them.
+    FullScan scan("ntfs-c128k.img");
+    const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->sectorsPerCluster, 256u);
+    EXPECT_EQ(found->GetLabel(), u"KORVIX 128K");
+    CFileSystemNode* root = scan.Build(*found);
+    ASSERT_NE(root, nullptr);
+    std::map<std::string, CFileNode*> paths;
+    CollectPaths(root, "", paths);
+    std::ifstream manifest(test::Fixture("ntfs-c128k.manifest"));
+    size_t listed = 0;
+    for (std::string line; std::getline(manifest, line); ++listed) {
+        const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
+        EXPECT_TRUE(paths.count(path)) << path;
+    }
+    EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
+    FreeTree(root);
 }
 
 TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {

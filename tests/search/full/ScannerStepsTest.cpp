@@ -247,7 +247,7 @@ TEST(NtfsScannerSteps, AnIndexBlockBeforeItsDirectoryRecordStillPlacesTheVolume)
     ASSERT_EQ(found.size(), 1u);
     const auto& c = dynamic_cast<const CSearchedNTFSPartitionInfo&>(*found[0]);
     EXPECT_EQ(c.startSector, 100u);
-    EXPECT_EQ(c.sectorsPerCluster, 8);
+    EXPECT_EQ(c.sectorsPerCluster, 8u);
     EXPECT_EQ(c.evidence, uint32_t{kNtfsIndexPlaced});
 }
 
