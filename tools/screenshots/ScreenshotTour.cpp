@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -13,6 +14,8 @@
 #include <functional>
 
 #include "search/full/ScanStatistics.h"
+#include "ui/crash/ReportDialog.h"
+#include "ui/crash/ReportFiles.h"
 #include "ui/pages/FullScanPartitionPage.h"
 #include "ui/pages/HomePage.h"
 #include "ui/pages/LostPartitionPage.h"
@@ -171,5 +174,24 @@ int main(int argc, char** argv) {
     Save(QStringLiteral("10-full-scan-partitions"), {&frame});
     found->RunCommand(kCmdNext);
     Save(QStringLiteral("11-found-files"), {&frame});
+    frame.hide();
+
+    // The error report the reporter process shows after a crash, offering
+    // a log and a dump written for the picture.
+    const QString folder = g_out + QStringLiteral("/report-files");
+    QDir().mkpath(folder);
+    for (const char* name : {"kprlog.log", "kprdump0.dmp"}) {
+        QFile file(folder + u'/' + QString::fromLatin1(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(2000, 'x'));
+    }
+    {
+        CDlg report(CollectReportFiles({folder.toStdString()}), folder + QStringLiteral("/korvix-gui.zip"));
+        report.move(40, 40);
+        report.show();
+        Save(QStringLiteral("12-error-report"), {&report});
+        SaveModal(QStringLiteral("13-error-report-contents"), &report, [&] { report.ShowContents(); });
+    }
+    QDir(folder).removeRecursively();
     return g_failures == 0 ? 0 : 1;
 }
