@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         report.move(40, 40);
         report.show();
         Save(QStringLiteral("12-error-report"), {&report});
-        SaveModal(QStringLiteral("13-error-report-contents"), &report, [&] { report.ShowContents(); });
+        SaveModal(QStringLiteral("13-error-report-contents"), nullptr, [&] { report.ShowContents(); });
     }
     QDir(folder).removeRecursively();
     return g_failures == 0 ? 0 : 1;
