@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/RecoverySteps.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/LostPartitionScan.h"
@@ -13,19 +14,33 @@
 namespace korvix::ui {
 namespace {
 
-// Shows `dialog` for the length of one step and takes it down after.
+// Shows `dialog` for the length of one step and takes it down after. The
+// main window's page is disabled meanwhile, so that no second step can
+// start; the dialog, a window of its own, stays live.
 class ShownFor {
 public:
     explicit ShownFor(QDialog& dialog) : m_dialog(dialog) {
+        if (QWidget* frame = dialog.parentWidget())
+            for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow() && child->isEnabled()) {
+                    child->setEnabled(false);
+                    m_disabled.push_back(child);
+                }
         m_dialog.show();
         m_dialog.raise();
     }
-    ~ShownFor() { m_dialog.hide(); }
+    ~ShownFor() {
+        m_dialog.hide();
+        for (const QPointer<QWidget>& child : m_disabled)
+            if (child)
+                child->setEnabled(true);
+    }
     ShownFor(const ShownFor&) = delete;
     ShownFor& operator=(const ShownFor&) = delete;
 
 private:
     QDialog& m_dialog;
+    std::vector<QPointer<QWidget>> m_disabled;
 };
 
 }  // namespace
