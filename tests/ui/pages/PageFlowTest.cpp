@@ -135,6 +135,7 @@ TEST_F(PageFlowTest, FullScanChecksTheSuggestedAndBuildsAtMostEight) {
 
     page->Toolbar().Button(kCmdSelectAll)->click();
     EXPECT_EQ(checkedRows(), 10);
+    page->Model().SetCheckState(9, 0);  // nine: one more than can be built
     page->RunCommand(kCmdNext);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], u"Please select no more than 8 partitions.");
