@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fs/tree/TreeOps.h"
@@ -139,6 +141,42 @@ TEST(RawTreeBuilder, MapsExtensionsToTypes) {
     EXPECT_EQ(builder.RawTypeOfExtension(u"Zip"), 67);
     EXPECT_EQ(builder.RawTypeOfExtension(u"txt"), IRawTreeBuilder::kNoRawType);
     EXPECT_EQ(builder.RawTypeOfExtension(u"j\u00e9g"), IRawTreeBuilder::kNoRawType);
+}
+
+
+// Records which thread reports and cancels once asked to.
+class ThreadRecordingCallback final : public IDIRBuildCallback {
+public:
+    int BeginStage(const char16_t*, int) override { return Note(); }
+    int StepBy(int) override { return Note(); }
+    int SetPosition(int) override { return Note(); }
+    int EndStage() override { return Note(); }
+    int CheckCancel() override { return Note(); }
+    std::u16string GetText(int) override { return {}; }
+
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> calledElsewhere{false};
+    std::thread::id caller = std::this_thread::get_id();
+
+private:
+    int Note() {
+        if (std::this_thread::get_id() != caller) calledElsewhere = true;
+        return cancel ? kCallbackCancel : 0;
+    }
+};
+
+TEST(RawTreeBuilder, BuildsOnAWorkerWhileTheCallerPumps) {
+    CRawTreeBuilder builder(AllTypes());
+    const RawFileSet files = Files(32, 2000);
+    ThreadRecordingCallback callback;
+    Tree tree{BuildRawTreeWithPump(builder, nullptr, files, nullptr, &callback, [] {})};
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_TRUE(callback.calledElsewhere);  // the build ran on another thread
+    EXPECT_EQ(ChildCount(tree.root->GetFirstChild()), 7u);  // 2000 files: seven folders of up to 300
+
+    ThreadRecordingCallback cancelling;
+    cancelling.cancel = true;
+    EXPECT_EQ(BuildRawTreeWithPump(builder, nullptr, files, nullptr, &cancelling, [] {}), nullptr);
 }
 
 }  // namespace
