@@ -14,6 +14,17 @@
 #                    DATA.BIN (64 KiB); its boot sector and backup are then
 #                    damaged to claim 0xFFFFFFFF sectors and DATA.BIN's entry
 #                    to claim 0xFFFFFFF0 bytes.
+#   fat32-rootloop.img a 64 MiB disk without a table holding at sector 2048
+#                    a FAT32 volume without a label that claims 0xFFFFFFFF
+#                    sectors and whose root cluster points to itself;
+#                    HUGE.BIN claims 0xFFFFFFF0 bytes, KEEP.BIN is whole
+#                    (its bytes in rootloop-keep.bin).
+#   ntfs-mfthuge.img a 64 MiB disk without a table holding at sector 2048 a
+#                    16 MiB NTFS volume (note1..3.txt) that claims 2^40
+#                    sectors and a $MFT of one 0x0FFFFFFF-cluster run.
+#   ntfs-attrlists.img a 32 MiB NTFS volume whose 142 files f000..f141.txt
+#                    each carry an attribute list naming the 5500 records of
+#                    the files r00000..r05499, every other one damaged.
 . "$(dirname "$0")/lib/fixture-lib.sh"
 
 out=${1:?usage: make-hostile-fixtures.sh OUTDIR [DEPTH]}

@@ -44,6 +44,47 @@ check "huge size: counted incomplete" 1 "$(grep -c '"incomplete":1,' <<<"$summar
 size=$(stat -c %s "$work/out/1 FAT32/DATA.BIN")
 check "huge size: output within the device" yes "$([ "$size" -le $((48 * 1024 * 1024)) ] && [ "$size" -ge 65536 ] && echo yes)"
 
+# A lost FAT32 volume claiming 0xFFFFFFFF sectors whose root points to itself
+# (the quick search took minutes walking the root for a label): found, its
+# files listed, KEEP.BIN whole and HUGE.BIN's claim of 0xFFFFFFF0 bytes cut
+# to the 64 MiB disk, although the volume's window carries the claim.
+loopdisk="$work/fix/fat32-rootloop.img"
+check "looping root: quick search" "2048 129024 FAT32" \
+    "$("$korvix" quick-scan "$loopdisk" --json | sed -n 's/.*"start":\([0-9]*\),"sectors":\([0-9]*\),"fs":"\([A-Z0-9]*\)".*/\1 \2 \3/p')"
+check "looping root: listing" "HUGE.BIN KEEP.BIN" \
+    "$("$korvix" files "$loopdisk" --lost 1 --json --quiet | sed -n 's/.*"path":"\([^"]*\)".*/\1/p' | sort | xargs)"
+mkdir "$work/loop"
+summary=$("$korvix" recover "$loopdisk" --lost 1 --to "$work/loop" --json --quiet)
+check "looping root: recovery status" 0 "$?"
+check "looping root: the huge file counted incomplete" 1 "$(grep -c '"incomplete":1,' <<<"$summary")"
+check "looping root: KEEP.BIN whole" "$(md5sum <"$work/fix/rootloop-keep.bin")" "$(md5sum <"$(find "$work/loop" -name KEEP.BIN)")"
+size=$(stat -c %s "$(find "$work/loop" -name HUGE.BIN)")
+check "looping root: HUGE.BIN within the disk" yes "$([ "$size" -le $((64 * 1024 * 1024)) ] && echo yes)"
+
+# NTFS claiming 2^40 sectors and a $MFT run of 0x0FFFFFFF clusters, opened at
+# its place and as the quick search's window (which carries the claim): the
+# $MFT is cut at the disk's end, the files are listed, the log stays small.
+mft="$work/fix/ntfs-mfthuge.img"
+for source in "--at 2048" "--lost 1"; do
+    rm -f "$KORVIX_LOG"*
+    # shellcheck disable=SC2086
+    check "huge \$MFT ($source): listing" "note1.txt note2.txt note3.txt" \
+        "$("$korvix" files "$mft" $source --json --quiet | sed -n 's/.*"path":"\([^"]*\)".*/\1/p' | sort | xargs)"
+    check "huge \$MFT ($source): log within 16 KiB" yes "$([ "$(cat "$KORVIX_LOG"* | wc -c)" -le 16384 ] && echo yes)"
+done
+
+# 142 files whose attribute lists name 5 500 records each, half of them
+# damaged and half other files' own: every readable file listed once with its
+# own size, one log line per list at most (counted repeats), and the records
+# of other files lend them nothing.
+rm -f "$KORVIX_LOG"*
+"$korvix" files "$work/fix/ntfs-attrlists.img" --at 0 --json --quiet >"$work/lists.json"
+check "attribute lists: listing status" 0 "$?"
+check "attribute lists: 142 files, 2750 intact others and the list" 2893 "$(wc -l <"$work/lists.json")"
+check "attribute lists: f000.txt keeps its own size" 1 "$(grep -c '"path":"f000.txt","size":8,' "$work/lists.json")"
+check "attribute lists: log within 16 KiB" yes "$([ "$(cat "$KORVIX_LOG"* | wc -c)" -le 16384 ] && echo yes)"
+check "attribute lists: one line per list" 0 "$(grep -c 'extension record .* is damaged' "$KORVIX_LOG")"
+
 # A destination inside the source image itself (the image mounted through a
 # loop device, or by ntfs-3g straight from the file) is the same disk: refused
 # unless --allow-same-disk, and the image stays as it was.
