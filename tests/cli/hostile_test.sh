@@ -6,7 +6,10 @@ korvix=${1:?}
 . "$(dirname "$0")/../support/check.sh"
 work=$(mktemp -d)
 loop=""
+inner_loop=""
 cleanup() {
+    mountpoint -q "$work/inner" 2>/dev/null && umount "$work/inner"
+    [ -n "$inner_loop" ] && losetup -d "$inner_loop" 2>/dev/null
     mountpoint -q "$work/mnt" 2>/dev/null && umount "$work/mnt"
     [ -n "$loop" ] && losetup -d "$loop" 2>/dev/null
     rm -rf "$work"
@@ -117,6 +120,38 @@ if command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null && [ "$(id -u)"
     else
         echo "skipped: ntfs-3g cannot mount here"
     fi
+fi
+
+# A disk as the source (a loop device standing for one) whose destination is
+# a loop device over a file that lives on that disk: refused, as writing
+# there writes to the disk (it was written before), while --allow-same-disk
+# still lets the user go ahead.
+if [ "$(id -u)" = 0 ] && command -v mkntfs >/dev/null && command -v ntfs-3g >/dev/null &&
+    command -v mkfs.ext4 >/dev/null && grep -qw ext4 /proc/filesystems; then
+    truncate -s 32M "$work/disk.img"
+    mkntfs -F -Q -q "$work/disk.img" >/dev/null 2>&1
+    mkdir -p "$work/mnt" "$work/inner"
+    if loop=$(losetup -f --show "$work/disk.img" 2>/dev/null) && ntfs-3g -o noatime "$loop" "$work/mnt" 2>/dev/null; then
+        echo hello >"$work/mnt/a.txt"
+        truncate -s 8M "$work/mnt/inner.img"
+        mkfs.ext4 -q "$work/mnt/inner.img"
+        if inner_loop=$(losetup -f --show "$work/mnt/inner.img" 2>/dev/null) &&
+            mount -t ext4 "$inner_loop" "$work/inner" 2>/dev/null; then
+            "$korvix" recover "$loop" --at 0 --to "$work/inner" --mask a.txt --quiet 2>/dev/null
+            check "loop over a file on the source disk: refused" 1 "$?"
+            check "loop over a file on the source disk: nothing written" "lost+found" "$(ls "$work/inner")"
+            "$korvix" recover "$loop" --at 0 --to "$work/inner" --mask a.txt --allow-same-disk --quiet >/dev/null
+            check "loop over a file on the source disk: allowed when asked" "hello" "$(cat "$work/inner/1 NTFS/a.txt")"
+            umount "$work/inner"
+        else
+            echo "skipped: cannot mount ext4 on a loop device"
+        fi
+        [ -n "$inner_loop" ] && losetup -d "$inner_loop" && inner_loop=""
+        umount "$work/mnt"
+    else
+        echo "skipped: no loop device or ntfs-3g"
+    fi
+    [ -n "$loop" ] && losetup -d "$loop" && loop=""
 fi
 
 check_summary
