@@ -25,6 +25,9 @@
 #   ntfs-attrlists.img a 32 MiB NTFS volume whose 142 files f000..f141.txt
 #                    each carry an attribute list naming the 5500 records of
 #                    the files r00000..r05499, every other one damaged.
+#   ntfs-efs.img     a 16 MiB NTFS volume (mkntfs, ntfs-3g) holding plain.txt
+#                    and secret.bin (12 000 bytes, its bytes in efs-secret.bin)
+#                    marked encrypted (EFS) by a patch, with an $EFS stream.
 . "$(dirname "$0")/lib/fixture-lib.sh"
 
 out=${1:?usage: make-hostile-fixtures.sh OUTDIR [DEPTH]}
@@ -284,3 +287,48 @@ for i in range(0, 5500, 2):
     f.seek(place(number)); f.write(b"BAAD")
 PY
 mv "$t/lists.img" "$out/ntfs-attrlists.img"
+
+# --- An encrypted (EFS) file ----------------------------------------------
+# Linux cannot encrypt a file the NTFS way: the file's $DATA is flagged
+# encrypted (0x4000) and a resident $LOGGED_UTILITY_STREAM named $EFS (64
+# bytes, starting with its own length) is added to its record by hand.
+fixture_binary "$t/secret.bin" 12000 17
+truncate -s 16M "$t/efs.img"
+mkntfs -F -Q -q -c 4096 -L EFS "$t/efs.img" >/dev/null 2>&1
+fixture_ntfs_mount "$t/efs.img"
+fixture_text "$fixture_mount/plain.txt" 10 "Plain"
+cp "$t/secret.bin" "$fixture_mount/secret.bin"
+number=$(stat -c %i "$fixture_mount/secret.bin")
+fixture_ntfs_unmount
+python3 - "$t/efs.img" "$number" <<'PY'
+import struct, sys
+f = open(sys.argv[1], "r+b")
+boot = f.read(512)
+cluster = struct.unpack_from("<H", boot, 11)[0] * boot[13]
+# A fresh volume's first records lie in the $MFT's first run.
+at = struct.unpack_from("<Q", boot, 48)[0] * cluster + int(sys.argv[2]) * 1024
+f.seek(at); r = bytearray(f.read(1024))
+usa, count = struct.unpack_from("<HH", r, 4)
+for i in range(1, count):
+    r[i * 512 - 2:i * 512] = r[usa + 2 * i:usa + 2 * i + 2]
+a = struct.unpack_from("<H", r, 20)[0]
+while struct.unpack_from("<I", r, a)[0] != 0xFFFFFFFF:
+    if struct.unpack_from("<I", r, a)[0] == 0x80 and r[a + 9] == 0:
+        struct.pack_into("<H", r, a + 12, struct.unpack_from("<H", r, a + 12)[0] | 0x4000)
+    a += struct.unpack_from("<I", r, a + 4)[0]
+attr_id = struct.unpack_from("<H", r, 40)[0]
+value = struct.pack("<Q", 64) + bytes(range(56))
+efs = struct.pack("<IIBBHHHIHBB", 0x100, 96, 0, 4, 0x18, 0, attr_id, len(value), 0x20, 0, 0)
+efs += "$EFS".encode("utf-16-le") + value
+assert len(efs) == 96 and a + 96 + 8 <= 1024 - 8
+r[a:a + 96 + 8] = efs + struct.pack("<II", 0xFFFFFFFF, 0)
+struct.pack_into("<I", r, 24, a + 96 + 8)
+struct.pack_into("<H", r, 40, attr_id + 1)
+usn = r[usa:usa + 2]
+for i in range(1, count):
+    r[usa + 2 * i:usa + 2 * i + 2] = r[i * 512 - 2:i * 512]
+    r[i * 512 - 2:i * 512] = usn
+f.seek(at); f.write(r)
+PY
+mv "$t/efs.img" "$out/ntfs-efs.img"
+cp "$t/secret.bin" "$out/efs-secret.bin"

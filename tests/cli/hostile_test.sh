@@ -88,6 +88,26 @@ check "attribute lists: f000.txt keeps its own size" 1 "$(grep -c '"path":"f000.
 check "attribute lists: log within 16 KiB" yes "$([ "$(cat "$KORVIX_LOG"* | wc -c)" -le 16384 ] && echo yes)"
 check "attribute lists: one line per list" 0 "$(grep -c 'extension record .* is damaged' "$KORVIX_LOG")"
 
+# An EFS-encrypted file (a patched ntfs-3g volume): written as its raw backup
+# stream beside the plain file, counted in the JSON summary and said in the
+# text summary and the log.
+efs="$work/fix/ntfs-efs.img"
+mkdir "$work/efs-json" "$work/efs-text"
+rm -f "$KORVIX_LOG"*
+summary=$("$korvix" recover "$efs" --at 0 --to "$work/efs-json" --json --quiet)
+check "encrypted: recovery status" 0 "$?"
+check "encrypted: JSON count" 1 "$(grep -c '"written":2,"failed":0,"incomplete":0,"encrypted_raw_streams":1,' <<<"$summary")"
+check "encrypted: raw backup stream written" "ROBS" \
+    "$(dd if="$work/efs-json/1 NTFS/secret.bin" bs=1 skip=4 count=8 status=none | tr -d '\0')"
+check "encrypted: the plain file as it was" 250 "$(stat -c %s "$work/efs-json/1 NTFS/plain.txt")"
+check "encrypted: the log says so" 1 "$(grep -c '1 encrypted files will be saved as raw backup streams' "$KORVIX_LOG")"
+text=$("$korvix" recover "$efs" --at 0 --to "$work/efs-text" --quiet)
+check "encrypted: text summary" \
+    "1 encrypted files are saved as their raw encrypted backup stream; import them on the original system (the one holding the key) to get them back" \
+    "$(sed -n 2p <<<"$text")"
+summary=$("$korvix" recover "$efs" --at 0 --to "$work/efs-text" --mask plain.txt --json --quiet)
+check "encrypted: none chosen, none counted" 1 "$(grep -c '"encrypted_raw_streams":0,' <<<"$summary")"
+
 # A destination inside the source image itself (the image mounted through a
 # loop device, or by ntfs-3g straight from the file) is the same disk: refused
 # unless --allow-same-disk, and the image stays as it was.
