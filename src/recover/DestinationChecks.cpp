@@ -21,6 +21,7 @@
 #include "diag/Log.h"
 #include "fs/tree/FileSystemType.h"
 #include "fs/tree/SaturatingSize.h"
+#include "platform/StorageStack.h"
 #include "storage/DiskDev.h"
 #include "storage/PartitionDevice.h"
 
@@ -136,56 +137,7 @@ bool WriteTest(const std::string& folder) {
     return ::unlink(path.c_str()) == 0;
 }
 
-// The whole-disk device number of a block device number (a partition's disk).
-bool WholeDiskOf(dev_t device, std::string& diskName) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
-    char target[PATH_MAX];
-    if (!::realpath(link, target)) return false;
-    std::string dir = target;
-    struct stat st {};
-    if (::stat((dir + "/partition").c_str(), &st) == 0) dir = dir.substr(0, dir.rfind('/'));
-    diskName = dir.substr(dir.rfind('/') + 1);
-    return true;
-}
-
-// The file behind a loop device, or empty when it is no loop device.
-std::string LoopBackingFile(dev_t device) {
-    char name[96];
-    std::snprintf(name, sizeof name, "/sys/dev/block/%u:%u/loop/backing_file", major(device), minor(device));
-    std::ifstream in(name);
-    std::string file;
-    std::getline(in, file);
-    return file;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// True when the file system that holds `path` is stored in the file `image`:
-// through a loop device (also a loop over a loop), whether the file system
-// is the kernel's (its files report the loop's device number) or a FUSE one
-// like ntfs-3g (its mount table line names the loop device or the file).
-bool IsBackedByFile(const std::string& path, const struct stat& image) {
-    const std::string existing = ExistingAncestor(path);
-    struct stat dest {};
-    if (existing.empty() || ::stat(existing.c_str(), &dest) != 0) return false;
-    std::vector<dev_t> devices{dest.st_dev};
-    const MountInfo mount = FindMount(path);
-    struct stat source {};
-    if (!mount.source.empty() && mount.source.front() == '/' && ::stat(mount.source.c_str(), &source) == 0) {
-        if (S_ISREG(source.st_mode) && SameFile(source, image)) return true;
-        if (S_ISBLK(source.st_mode)) devices.push_back(source.st_rdev);
-    }
-    // Each device followed to its backing file; a few levels cover stacked loops.
-    for (size_t i = 0; i < devices.size() && i < 16; ++i) {
-        const std::string backing = LoopBackingFile(devices[i]);
-        struct stat file {};
-        if (backing.empty() || ::stat(backing.c_str(), &file) != 0) continue;
-        if (SameFile(file, image)) return true;
-        if (S_ISBLK(file.st_mode)) devices.push_back(file.st_rdev);
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -252,25 +204,41 @@ uint64_t DestinationFreeBytes(const std::string& path) {
 }
 
 bool IsDestinationOnSource(const std::string& path, IStorageDev* source) {
-    if (source && source->GetDeviceType() == kDevicePartition)
-        source = static_cast<CPartitionDevice*>(source)->GetParent();
-    if (!source || source->GetDeviceType() != kDeviceDisk) return false;
-    const auto* disk = static_cast<CDiskDev*>(source);
-    if (disk->GetPath().empty()) return false;
+    if (auto* window = dynamic_cast<CPartitionDevice*>(source)) source = window->GetParent();
+    auto* disk = dynamic_cast<CDiskDev*>(source);
+    if (!disk || disk->GetPath().empty()) return false;
+    struct stat sourceStat {};
+    if (::stat(disk->GetPath().c_str(), &sourceStat) != 0) return false;
+
+    // What the destination's file system rests on: its device number, and the
+    // device or file its mount-table line names (FUSE mounts such as ntfs-3g
+    // have a device number of their own), followed down through partitions,
+    // stacked devices (LVM, LUKS, md), loop devices and the file systems that
+    // hold their files, and btrfs file systems to each of their devices.
+    const std::string existing = ExistingAncestor(path);
+    struct stat dest {};
+    if (existing.empty() || ::stat(existing.c_str(), &dest) != 0) return false;
+    std::vector<dev_t> devices{dest.st_dev};
+    const MountInfo mount = FindMount(path);
+    struct stat mountSource {};
+    bool mountedFromFile = false;
+    if (!mount.source.empty() && mount.source.front() == '/' && ::stat(mount.source.c_str(), &mountSource) == 0) {
+        if (S_ISBLK(mountSource.st_mode)) devices.push_back(mountSource.st_rdev);
+        mountedFromFile = S_ISREG(mountSource.st_mode);
+    }
+    std::vector<std::string> btrfs;
+    if (std::string uuid = BtrfsUuidOf(existing); !uuid.empty()) btrfs.push_back(std::move(uuid));
+    const StorageStack stack = FollowStorageStack(devices, btrfs);
+
     if (disk->IsImageFile()) {
         // New files beside an image never overwrite it; a file system that
         // the image itself holds (a loop device, or ntfs-3g on the file) does.
-        struct stat image {};
-        return ::stat(disk->GetPath().c_str(), &image) == 0 && IsBackedByFile(path, image);
+        return (mountedFromFile && SameFile(mountSource, sourceStat)) ||
+               stack.files.count({sourceStat.st_dev, sourceStat.st_ino}) != 0;
     }
-    struct stat sourceStat {};
-    if (::stat(disk->GetPath().c_str(), &sourceStat) != 0 || !S_ISBLK(sourceStat.st_mode)) return false;
-    struct stat destStat {};
-    const std::string existing = ExistingAncestor(path);
-    if (existing.empty() || ::stat(existing.c_str(), &destStat) != 0) return false;
-    std::string sourceDisk, destDisk;
-    return WholeDiskOf(sourceStat.st_rdev, sourceDisk) && WholeDiskOf(destStat.st_dev, destDisk) &&
-           sourceDisk == destDisk;
+    if (!S_ISBLK(sourceStat.st_mode)) return false;
+    const std::string sourceDisk = WholeDiskName(sourceStat.st_rdev);
+    return !sourceDisk.empty() && stack.disks.count(sourceDisk) != 0;
 }
 
 int DestinationCodeStringId(int code) {

@@ -55,9 +55,12 @@ inline constexpr const char* kWriteTestFileName = "@k_p_r_1_2_3_4.try";
 [[nodiscard]] int DestinationFileSystemType(const std::string& path);
 /// Bytes available to this user on the mount that holds `path`; 0 when the query fails.
 [[nodiscard]] uint64_t DestinationFreeBytes(const std::string& path);
-/// True when `path` lies on the disk that `source` (a disk, or a partition of
-/// one) reads; for a disk image, when `path`'s file system is stored in that
-/// image (a loop device, loops over loops, or a FUSE mount of the file).
+/// True when `path`'s file system rests on the disk that `source` (a disk, or
+/// a partition of one) reads: directly, through stacked devices (LVM, LUKS,
+/// md), a FUSE mount of it, a btrfs file system spanning it, or a loop device
+/// over a file that lives on it (see FollowStorageStack). For a disk image,
+/// when that file system is stored in the image itself (a loop device, loops
+/// over loops, or a FUSE mount of the file). False when it cannot be told.
 [[nodiscard]] bool IsDestinationOnSource(const std::string& path, IStorageDev* source);
 
 // Messages of the other checks.

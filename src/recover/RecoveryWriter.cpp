@@ -19,6 +19,7 @@
 #include "recover/EncryptedExport.h"
 #include "recover/Lznt1.h"
 #include "recover/NtfsFileData.h"
+#include "storage/PartitionDevice.h"
 #include "storage/SalvagingRead.h"
 
 namespace korvix {
@@ -41,7 +42,7 @@ public:
           m_bufferSectors(std::clamp<uint64_t>((toWrite + kPieceBytes - 1) / kPieceBytes * kPieceSectors,
                                                kPieceSectors, kRunReadSectors)),
           m_buffer(new uint8_t[m_bufferSectors * kSectorSize]),
-          m_deviceSectors(context.device->GetSectorCount()) {}
+          m_deviceSectors(HeldSectors(*context.device)) {}
 
     // Reads up to 128 sectors at `cluster` + `sectorOffset` into the cleared
     // buffer (a piece of a compressed file).
@@ -255,9 +256,10 @@ bool HasHoles(const IDataRunList& runs) {
 // No file stored on a device is larger than the whole device, whatever a
 // damaged size field claims. (The whole device, not just what follows the
 // volume's start: a volume cut short by the end of an image keeps its sane
-// sizes, with zeros for what was cut.)
+// sizes, with zeros for what was cut.) The disk under a window, as the
+// window's own size may be the damaged claim.
 uint64_t DeviceBytes(const RecoveryWriterContext& context) {
-    const uint64_t sectors = context.device->GetSectorCount();
+    const uint64_t sectors = BottomDeviceSectors(*context.device);
     return sectors > UINT64_MAX / kSectorSize ? UINT64_MAX : sectors * kSectorSize;
 }
 

@@ -26,4 +26,16 @@ private:
     uint64_t m_sectorCount;
 };
 
+/// The sectors that `device` can really deliver: a window's own count cut
+/// where the device under it ends (windows over windows followed), any
+/// other device's own count; 0 when the device's own count is 0 (a device
+/// further down that does not know its size bounds nothing). A window's
+/// count comes from a partition table or a boot sector and may claim far
+/// more than the disk holds: loops and allocations are bounded by this.
+[[nodiscard]] uint64_t HeldSectors(IStorageDev& device);
+
+/// The sector count of the device at the bottom of `device`'s windows (the
+/// whole disk or image they lie on); 0 when not known.
+[[nodiscard]] uint64_t BottomDeviceSectors(IStorageDev& device);
+
 }  // namespace korvix

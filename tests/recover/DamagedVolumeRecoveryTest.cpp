@@ -100,6 +100,32 @@ TEST(DamagedNtfsRecovery, LostExtensionRecordLeavesAHoleInPlace) {
     EXPECT_TRUE(r.bytes == expected);
 }
 
+// An extension record that names another base record (a damaged or hostile
+// attribute list pointing at a record of some other file) lends the file
+// nothing: its clusters are a hole, as if the record were lost.
+TEST(DamagedNtfsRecovery, RecordOfAnotherFileInTheListLendsNothing) {
+    auto device = test::LoadImage("ntfs-manyext.img");
+    {
+        auto intact = test::BuildTree(*device);
+        ASSERT_NE(intact, nullptr);
+        const CFileNode* node = Find(intact, "scattered.bin");
+        ASSERT_NE(node, nullptr);
+        const auto& refs = test::Props(node).GetExtensionRecords();
+        ASSERT_EQ(refs.size(), 2u);
+        uint8_t* header = device->Sector(static_cast<uint64_t>(refs.back().sector));
+        header[0x20] = static_cast<uint8_t>(header[0x20] + 1);  // the base reference, low byte of the number
+    }
+    auto tree = test::BuildTree(*device);
+    ASSERT_NE(tree, nullptr);
+    const CFileNode* node = Find(tree, "scattered.bin");
+    ASSERT_NE(node, nullptr);
+    const Recovered r = Recover(*device, node);
+    ASSERT_EQ(r.result, kRecoverWritten);
+    ASSERT_EQ(r.missing.size(), 1u);
+    EXPECT_GT(r.missing[0].offset, 0u);
+    EXPECT_EQ(r.missing[0].offset + r.missing[0].length, r.bytes.size());
+}
+
 TEST(Ntfs4KRecovery, EveryFileComesBackWhole) {
     auto device = test::LoadImage("ntfs4k.img");
     auto tree = test::BuildTree(*device);

@@ -24,6 +24,34 @@ TEST(PartitionDevice, ReadPastTheEndIsRefusedWhole) {
     EXPECT_EQ(part.GetDeviceType(), kDevicePartition);
 }
 
+// A window's size comes from a table or a boot sector; what is bounded by the
+// device must see where the disk really ends, through windows over windows.
+TEST(PartitionDevice, HeldSectorsStopAtTheDisksEnd) {
+    test::MemoryStorageDev disk(3000);
+    test::MemoryStorageDev unknownSize(0);
+    CPartitionDevice inside(&disk, 1000, 500);
+    CPartitionDevice claimsTooMuch(&disk, 2048, 0xFFFFFFFFull);
+    CPartitionDevice startsPastTheEnd(&disk, 4000, 100);
+    CPartitionDevice nested(&claimsTooMuch, 100, 1ull << 40);
+    CPartitionDevice nestedNearTheEnd(&claimsTooMuch, 940, 20);
+    CPartitionDevice overUnknown(&unknownSize, 10, 1234);
+    struct Case {
+        const char* name;
+        IStorageDev* device;
+        uint64_t held;
+        uint64_t bottom;
+    };
+    for (const Case& c : {Case{"disk", &disk, 3000, 3000}, Case{"inside", &inside, 500, 3000},
+                          Case{"claims too much", &claimsTooMuch, 952, 3000},
+                          Case{"starts past the end", &startsPastTheEnd, 0, 3000}, Case{"nested", &nested, 852, 3000},
+                          Case{"nested, near the end", &nestedNearTheEnd, 12, 3000},
+                          Case{"over a device of unknown size", &overUnknown, 1234, 0}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HeldSectors(*c.device), c.held);
+        EXPECT_EQ(BottomDeviceSectors(*c.device), c.bottom);
+    }
+}
+
 TEST(VolumeDev, IsAWindowToTheParentsEnd) {
     test::MemoryStorageDev disk(1000);
     disk.FillWithSectorNumbers();

@@ -119,7 +119,7 @@ CFileSystemNode* CExFATTreeBuilder::Build(const ExFATPartition& partition) {
     m_deleted.clear();
     if (m_callback) (void)Report(m_callback->BeginStage(BuilderText(m_callback, kTextReadingPartitionInfo).c_str(), 100));
 
-    const uint64_t deviceSectors = m_device.GetSectorCount();
+    const uint64_t deviceSectors = HeldSectors(m_device);
     const uint64_t available = partition.startSector < deviceSectors ? deviceSectors - partition.startSector : 0;
     const uint64_t sectors = partition.sectorCount != 0 ? std::min(partition.sectorCount, available) : available;
     m_window = std::make_unique<CPartitionDevice>(&m_device, partition.startSector, sectors);

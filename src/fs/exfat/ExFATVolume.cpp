@@ -7,6 +7,7 @@
 
 #include "diag/Log.h"
 #include "platform/TryAllocate.h"
+#include "storage/PartitionDevice.h"
 
 namespace korvix {
 namespace {
@@ -198,7 +199,7 @@ bool MountExFAT(ExFATVolume& volume, IStorageDev& device, ExFATMountDepth depth)
     UnmountExFAT(volume);
     volume.device = &device;
     volume.tablesRead = depth == ExFATMountDepth::Full;
-    volume.deviceSectors = device.GetSectorCount();
+    volume.deviceSectors = HeldSectors(device);  // a window may claim more than the disk holds
     if (Mount(volume)) return true;
     UnmountExFAT(volume);
     return false;

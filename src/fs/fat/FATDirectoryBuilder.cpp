@@ -14,6 +14,7 @@
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
 #include "settings/ScanSettings.h"
+#include "storage/PartitionDevice.h"
 
 namespace korvix {
 namespace {
@@ -147,10 +148,16 @@ void CFATDirectoryBuilder::ResetBuildState() {
     m_lostDir = nullptr;
     m_chunkSectors = std::max<uint64_t>(kMinChunkSectors, std::min<uint64_t>(m_geometry.sectorsPerCluster, kMaxClusterSectors));
     m_buffer.assign(static_cast<size_t>(m_chunkSectors) * kSectorSize + kMaxCarry, 0);
-    // One bit per cluster of the volume, counted only over what the device
-    // holds so that a damaged total-sector field cannot demand gigabytes.
-    uint64_t end = m_geometry.partitionStart + m_geometry.totalSectors;
-    if (m_device && m_device->GetSectorCount() != 0) end = std::min(end, m_device->GetSectorCount());
+    // The volume counted only over what the device holds (through a window
+    // too, whose size may be the same damaged claim), so that a damaged
+    // total-sector field can neither demand gigabytes of cluster bits nor
+    // pass entries that point past the device.
+    m_heldSectors = m_geometry.totalSectors;
+    const uint64_t held = m_device ? HeldSectors(*m_device) : 0;
+    if (held != 0)
+        m_heldSectors = std::min(m_heldSectors, held > m_geometry.partitionStart ? held - m_geometry.partitionStart : 0);
+    // One bit per cluster of the volume.
+    const uint64_t end = m_geometry.partitionStart + m_heldSectors;
     const uint64_t clusters = (m_geometry.sectorsPerCluster != 0 && end > m_geometry.dataStart)
                                   ? (end - m_geometry.dataStart) / m_geometry.sectorsPerCluster
                                   : 0;
@@ -163,8 +170,8 @@ void CFATDirectoryBuilder::SetGeometry(const FATGeometry& geometry, const IFATTa
 }
 
 bool CFATDirectoryBuilder::InVolumeData(uint64_t sector) const {
-    return sector >= m_geometry.dataStart && sector - m_geometry.partitionStart < m_geometry.totalSectors &&
-           sector >= m_geometry.partitionStart;
+    return sector >= m_geometry.dataStart && sector >= m_geometry.partitionStart &&
+           sector - m_geometry.partitionStart < m_heldSectors;
 }
 
 CFileSystemNode* CFATDirectoryBuilder::MakeRootNode(int number) {
@@ -302,7 +309,8 @@ int64_t CFATDirectoryBuilder::ParseDirectoryEntries(size_t length, CFileNode* no
             continue;
         }
         const uint32_t firstCluster = DirEntryFirstCluster(entry);
-        if (firstCluster > 2 && static_cast<uint64_t>(firstCluster - 2) * m_geometry.sectorsPerCluster > m_geometry.totalSectors) {
+        // Data past the end of the volume, or of the device: not an entry.
+        if (firstCluster > 2 && static_cast<uint64_t>(firstCluster - 2) * m_geometry.sectorsPerCluster > m_heldSectors) {
             pending = kNone;
             if (stopAtInvalid) break;
             continue;

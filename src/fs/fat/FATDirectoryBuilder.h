@@ -101,6 +101,7 @@ private:
     std::deque<CFileNode*> m_queue;
     std::vector<uint8_t> m_buffer;
     uint64_t m_chunkSectors = 0;  // device sectors a directory read fills at most
+    uint64_t m_heldSectors = 0;   // of the volume, from its start: the total cut where the device ends
     CFileSystemNode* m_root = nullptr;
     CFileNode* m_lostDir = nullptr;
 };

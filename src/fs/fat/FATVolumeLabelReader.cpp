@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/fat/FATVolumeLabelReader.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "diag/Log.h"
 #include "fs/fat/FATDirEntry.h"
 #include "fs/tree/FileSystemType.h"
+#include "storage/PartitionDevice.h"
 
 namespace korvix {
 
@@ -37,15 +40,20 @@ bool CFATVolumeLabelReader::ReadVolumeLabel(uint64_t partitionStart, const CFATB
     }
 
     // The FAT is read piece by piece straight from the device: S sectors of
-    // S × 128 entries each. A looping root chain is cut after as many
-    // clusters as the volume holds.
+    // S × 128 entries each. The root chain ends at its first cluster seen
+    // again, and after as many clusters as the volume holds, counted only
+    // over what the device holds (a damaged total may claim 2^32 sectors).
     const uint64_t entriesPerPiece = static_cast<uint64_t>(s) * 128;
-    const uint64_t maxClusters = g.totalSectors / s + 2;
+    const uint64_t held = HeldSectors(*m_device);
+    const uint64_t volumeSectors =
+        held == 0 ? g.totalSectors : std::min(g.totalSectors, held > partitionStart ? held - partitionStart : 0);
+    const uint64_t maxClusters = volumeSectors / s + 2;
     std::vector<uint8_t> piece(static_cast<size_t>(s) * kSectorSize);
     uint64_t pieceInMemory = UINT64_MAX;
+    std::unordered_set<uint32_t> seen;
     uint32_t c = g.rootCluster;
     for (uint64_t followed = 0; c >= 2 && c <= 0x0FFFFFEF; ++followed) {
-        if (followed >= maxClusters) {
+        if (followed >= maxClusters || !seen.insert(c).second) {
             LogInfoA("FAT32 root chain at sector %llu loops", static_cast<unsigned long long>(partitionStart));
             return false;
         }

@@ -9,6 +9,7 @@
 #include "fs/ntfs/FileRecordView.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/SystemFiles.h"
+#include "storage/PartitionDevice.h"
 
 namespace korvix {
 
@@ -134,8 +135,9 @@ bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volu
     }
     const auto R = static_cast<uint32_t>(boot.FileRecordSize() / kSectorSize);
     // Bounded by what the device holds, not by the boot sector's total: a
-    // damaged total (0, or too small) must not lose the volume.
-    const uint64_t deviceSectors = device.GetSectorCount();
+    // damaged total (0, or too small) must not lose the volume, and a window
+    // over the volume may carry the same damaged total as its size.
+    const uint64_t deviceSectors = HeldSectors(device);
     const uint64_t held = deviceSectors > volumeStart ? deviceSectors - volumeStart : 0;
     const uint64_t volumeClusters = (held != 0 ? held : boot.TotalSectors()) / S;
     for (uint64_t lcn : {boot.MftLcn(), boot.MftMirrorLcn()}) {

@@ -22,22 +22,38 @@ void CNTFSRecordSet::SetExtensions(std::vector<ExtensionRecordRef> extensions) {
 void CNTFSRecordSet::LoadExtensions() {
     m_extensionsLoaded = true;
     if (!m_device) return;
+    // A damaged list may name thousands of records: those that cannot be
+    // read, are damaged or are not extensions of this file are left out and
+    // counted, one log line for the whole list.
+    const std::optional<uint32_t> ownNumber = m_base.Header().recordNumber;
+    size_t unreadable = 0;
+    size_t damaged = 0;
+    size_t foreign = 0;
     for (const ExtensionRecordRef& ref : m_extensionRefs) {
         Extension e;
         e.sector = ref.sector;
         if (ref.sector < 0 || !ReadFileRecordAt(*m_device, static_cast<uint64_t>(ref.sector), e.bytes)) {
-            LogA(2, "NTFS: cannot read extension record %llu at sector %lld",
-                 static_cast<unsigned long long>(ref.recordNumber), static_cast<long long>(ref.sector));
+            ++unreadable;
             continue;
         }
         e.view = std::make_unique<CFileRecordView>(e.bytes, CFileRecordView::Mode::Borrow);
         if (!e.view->IsValid()) {
-            LogA(2, "NTFS: extension record %llu at sector %lld is damaged",
-                 static_cast<unsigned long long>(ref.recordNumber), static_cast<long long>(ref.sector));
+            ++damaged;
+            continue;
+        }
+        // An extension names its base record; another file's record (its
+        // own base, or another's extension) holds none of this file's attributes.
+        const FileRecordHeader header = e.view->Header();
+        if (!header.IsExtension() || (ownNumber && (header.baseReference & kRecordNumberMask) != *ownNumber)) {
+            ++foreign;
             continue;
         }
         m_extensions.push_back(std::move(e));
     }
+    if (unreadable + damaged + foreign != 0)
+        LogA(2, "NTFS: record at sector %lld: of the %zu other records its attribute list names, %zu cannot be read, "
+                "%zu are damaged and %zu belong to no part of it; left out",
+             static_cast<long long>(m_sector), m_extensionRefs.size(), unreadable, damaged, foreign);
 }
 
 std::optional<LocatedAttribute> CNTFSRecordSet::FindAttribute(uint32_t type, int n) {

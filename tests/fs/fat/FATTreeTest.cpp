@@ -9,10 +9,12 @@
 #include "FatTestSupport.h"
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"
+#include "fs/fat/FATDirEntry.h"
 #include "fs/fat/FATDirectoryBuilder.h"
 #include "fs/fat/FATVolumeLabelReader.h"
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/FileSystemType.h"
+#include "storage/PartitionDevice.h"
 
 namespace korvix::test {
 namespace {
@@ -318,6 +320,42 @@ TEST_F(FatPatchedVolume, ClusterPastVolumeEnd) {
     ASSERT_NE(it, index.byPath.end());
     EXPECT_EQ(it->second->GetProperties()->GetDataRunList(), nullptr);
     EXPECT_FALSE(index.byPath.count("Documents/Reports/Annual report 2026.txt"));
+}
+
+// A boot sector (and its backup) claiming 0xFFFFFFFF sectors, read through a
+// window that carries the same claim as its size: the device bounds what the
+// claim would let pass. The label reader stops at a root that points to
+// itself (it once walked it once per claimed cluster), an entry whose data
+// lies past the device is not an entry, and the cluster bits cover the
+// device only (half a gigabyte for the claim).
+TEST_F(FatPatchedVolume, ClaimOfAllSectorsIsBoundedByTheDevice) {
+    const uint64_t deviceSectors = device->GetSectorCount();
+    for (uint64_t at : {0u, 6u}) std::memset(device->Sector(at) + 32, 0xFF, 4);
+    SetFatEntry(geometry.rootCluster, geometry.rootCluster);
+    uint8_t* root = ClusterBytes(geometry.rootCluster);
+    for (size_t off = 0; off < geometry.sectorsPerCluster * kSectorSize; off += 32)
+        if (root[off] != 0 && root[off + 11] == kAttrVolumeLabel) root[off] = kDeletedMark;  // the walk must go on
+    uint8_t* letter = FindEntry(documentsCluster, "LETTER");
+    ASSERT_NE(letter, nullptr);
+    const auto pastDevice = static_cast<uint32_t>(deviceSectors / geometry.sectorsPerCluster + 1000);
+    letter[20] = static_cast<uint8_t>(pastDevice >> 16);
+    letter[21] = static_cast<uint8_t>(pastDevice >> 24);
+    letter[26] = static_cast<uint8_t>(pastDevice);
+    letter[27] = static_cast<uint8_t>(pastDevice >> 8);
+
+    CPartitionDevice window(device.get(), 0, 0xFFFFFFFFull);
+    std::u16string label;
+    device->Reads().clear();
+    EXPECT_FALSE(CFATVolumeLabelReader(&window).ReadVolumeLabel(0, CFATBootSector(ByteSpan(device->Sector(0), kSectorSize)), label));
+    EXPECT_LE(device->Reads().size(), 4u);
+
+    CFATDirectoryBuilder builder(nullptr, &window, DefaultScanSettings());
+    TreePtr tree(builder.BuildFATTree({0, 0, DefaultFATOpenFlags(DefaultScanSettings())}));
+    ASSERT_NE(tree.get(), nullptr);
+    EXPECT_LE(builder.GetUsedClusters().size(), deviceSectors / geometry.sectorsPerCluster + 3);
+    const TreeIndex index = IndexTree(tree.get());
+    EXPECT_TRUE(index.byPath.count("Documents/Reports/Annual report 2026.txt"));
+    EXPECT_FALSE(index.byPath.count("Documents/letter.doc"));
 }
 
 // The builder on a worker thread: the caller's pump runs while it works,
