@@ -20,9 +20,8 @@ constexpr uint64_t kMaxDatabaseSectors = 2048;  // 1 MiB, whatever the disk's LB
 
 struct ListedDisk {
     IStorageDev* device;
-    std::optional<PrivHead> head;  ///< in 512-byte device sectors
-    uint32_t lbaSize = 512;        ///< of the disk's dynamic-disk structures
-    std::optional<PrivHead> found;  ///< the header as stored, in the disk's LBAs
+    std::optional<PrivHead> head;   ///< in 512-byte device sectors
+    std::optional<PrivHead> found;  ///< the header as stored, in the disk's LBAs (its `lbaSize`)
 };
 
 // The database's volume sizes and partition starts, sizes and offsets, read
@@ -203,11 +202,10 @@ int BuildDynamicVolumes(std::span<IStorageDev* const> disks, std::vector<Dynamic
     for (size_t i = 0; i < disks.size(); ++i) {
         if (!disks[i]) continue;
         const uint32_t asked = i < lbaSizes.size() && (lbaSizes[i] == 512 || lbaSizes[i] == 4096) ? lbaSizes[i] : 0;
-        ListedDisk d{disks[i], std::nullopt, 512, std::nullopt};
+        ListedDisk d{disks[i], std::nullopt, std::nullopt};
         PrivHead head;
         if (FindPrivHead(*disks[i], head, asked)) {
             d.found = head;
-            d.lbaSize = head.lbaSize;
             d.head = InDeviceSectors(head);
         }
         listed.push_back(std::move(d));
@@ -220,7 +218,7 @@ int BuildDynamicVolumes(std::span<IStorageDev* const> disks, std::vector<Dynamic
             continue;
         }
         VblkDatabase db = ParseVblkDatabase(region);
-        InDeviceSectors(db, disk.lbaSize);
+        InDeviceSectors(db, disk.found->lbaSize);
         for (size_t v = 0; v < db.volumes.size(); ++v) {
             if (!db.IsAcceptable(v)) continue;
             std::unique_ptr<IDynamicDevice> device = BuildVolume(db, v, *disk.head, listed, probe);
