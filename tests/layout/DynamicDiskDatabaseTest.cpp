@@ -260,9 +260,13 @@ TEST(DynamicDisks, FourKLbas) {
     EXPECT_EQ(DiskLbasToSectors(UINT64_MAX / 8, 4096), UINT64_MAX / 8 * 8);
 
     // A GPT in 4096-byte LBAs: its first entry is at LBA 2, byte 8192.
-    std::vector<test::MemoryStorageDev> gpt = build({{.gpt = true}});
+    std::vector<test::MemoryStorageDev> gpt = build({{.gpt = true}, {.gpt = true}});
     EXPECT_TRUE(IsDynamicDisk(gpt[0], 4096));
     EXPECT_FALSE(IsDynamicDisk(gpt[0], 512));
+    std::vector<IStorageDev*> gptList{&gpt[0], &gpt[1]};
+    const uint32_t sizes[] = {4096, 4096};
+    out.clear();
+    EXPECT_EQ(BuildDynamicVolumes(gptList, out, {}, sizes), 1);
 }
 
 TEST(DynamicDisks, DamagedDatabases) {
