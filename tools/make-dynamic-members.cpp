@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// make-dynamic-members KIND FLAT_IMAGE MEMBER.img...
+// make-dynamic-members [--lba 4096] [--gpt] KIND FLAT_IMAGE MEMBER.img...
 //
 // Writes dynamic-disk member images that hold the volume image FLAT_IMAGE
 // (made by mkfs.fat or mkntfs) as one dynamic volume of KIND: simple (1
 // member), spanned (2), striped (2 or more), mirror (2) or raid5 (3 or more).
+// --lba 4096 writes members of a disk whose logical sector is 4096 bytes:
+// every LBA in their structures counts 4096-byte units. --gpt puts a GPT
+// with the LDM partitions in front in place of the MBR entry of type 0x42.
 // The database is hand-built (see tests/support/DynamicDiskBuilder.h): no
 // Linux tool writes one. The members can then be given to korvix together.
 #include <cstdio>
@@ -34,16 +37,36 @@ uint64_t RoundUp(uint64_t v, uint64_t unit) { return (v + unit - 1) / unit * uni
 }  // namespace
 
 int main(int argc, char** argv) {
+    uint32_t lbaSize = 512;
+    korvix::test::LdmDiskOptions options;
+    while (argc > 1 && argv[1][0] == '-') {
+        const std::string option = argv[1];
+        if (option == "--lba" && argc > 2 && (std::string(argv[2]) == "512" || std::string(argv[2]) == "4096")) {
+            lbaSize = static_cast<uint32_t>(std::stoul(argv[2]));
+            argv += 2;
+            argc -= 2;
+        } else if (option == "--gpt") {
+            options.gpt = true;
+            ++argv;
+            --argc;
+        } else {
+            break;
+        }
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: make-dynamic-members simple|spanned|striped|mirror|raid5 FLAT MEMBER.img...\n");
+        std::fprintf(stderr,
+                     "usage: make-dynamic-members [--lba 512|4096] [--gpt] simple|spanned|striped|mirror|raid5 FLAT "
+                     "MEMBER.img...\n");
         return 2;
     }
+    const uint64_t perLba = lbaSize / 512;
     const std::string kind = argv[1];
     std::ifstream in(argv[2], std::ios::binary);
     const std::vector<uint8_t> flat{std::istreambuf_iterator<char>(in), {}};
     if (!in && !in.eof()) return 1;
     const size_t n = static_cast<size_t>(argc - 3);
-    const uint64_t sectors = (flat.size() + 511) / 512;
+    // Every size the database holds is a whole number of LBAs.
+    const uint64_t sectors = RoundUp((flat.size() + 511) / 512, perLba);
     constexpr uint64_t U = DynamicDiskBuilder::kStripeUnit;
 
     LdmVolume v;
@@ -55,9 +78,9 @@ int main(int argc, char** argv) {
         v.components.push_back({2, {{0, 0, 0, sectors, 0}}});
     } else if (kind == "spanned" && n == 2) {
         // Uneven pieces, the second not at its disk's data start.
-        const uint64_t first = sectors * 2 / 5;
+        const uint64_t first = sectors * 2 / 5 / perLba * perLba;
         v.sectors = sectors;
-        v.components.push_back({2, {{0, 0, 0, first, 0}, {1, 100, first, sectors - first, 0}}});
+        v.components.push_back({2, {{0, 0, 0, first, 0}, {1, RoundUp(100, perLba), first, sectors - first, 0}}});
     } else if (kind == "striped" && n >= 2) {
         v.sectors = RoundUp(sectors, U * n);
         LdmComponent c{1, {}};
@@ -80,8 +103,8 @@ int main(int argc, char** argv) {
     for (const LdmComponent& c : v.components)
         for (const auto& e : c.extents) used[e.disk] = std::max(used[e.disk], e.start + e.sectors);
 
-    DynamicDiskBuilder builder;
-    for (size_t i = 0; i < n; ++i) builder.AddDisk(DynamicDiskBuilder::DiskSectorsFor(used[i]));
+    DynamicDiskBuilder builder("KorvixDg0", lbaSize);
+    for (size_t i = 0; i < n; ++i) builder.AddDisk(DynamicDiskBuilder::DiskSectorsFor(used[i]), options);
     builder.AddVolume(v);
     std::vector<std::vector<uint8_t>> images = builder.Build();
     DynamicDiskBuilder::LayOut(v, flat, images);

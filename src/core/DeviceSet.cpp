@@ -22,16 +22,22 @@ bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, st
     }
     if (!analyze) return true;
     std::vector<IStorageDev*> disks;
+    std::vector<uint32_t> lbaSizes;
     for (size_t i = 0; i < set.devices.size(); ++i) {
         IStorageDev& disk = *set.devices[i].disk;
         disks.push_back(&disk);
-        set.dynamic.push_back(IsDynamicDisk(disk));
         std::vector<PartitionRecord> records;
         (void)CPartitionTableAnalyze::Analyze(disk, records, set.devices[i].tableSectorSize, &set.devices[i].layout);
         if (sectorSize == 0 && set.devices[i].tableSectorSize != 0) set.devices[i].layout.reason = "the device's logical sector size";
         for (PartitionRecord& record : records) set.partitions.push_back({i, std::move(record)});
+        // The dynamic-disk structures count in the LBAs the tables do. When
+        // nothing told that size (an image whose table is an MBR of type
+        // 0x42 alone), the PRIVHEAD is looked for at both sizes.
+        const bool known = set.devices[i].tableSectorSize != 0 || set.devices[i].layout.sectorSize == 4096;
+        lbaSizes.push_back(known ? set.devices[i].layout.sectorSize : 0);
+        set.dynamic.push_back(IsDynamicDisk(disk, set.devices[i].layout.sectorSize));
     }
-    BuildDynamicVolumes(disks, set.dynamicVolumes, ProbeFileSystem);
+    BuildDynamicVolumes(disks, set.dynamicVolumes, ProbeFileSystem, lbaSizes);
     return true;
 }
 

@@ -16,12 +16,25 @@
 namespace korvix {
 namespace {
 
-constexpr uint64_t kMaxDatabaseSectors = 2048;
+constexpr uint64_t kMaxDatabaseSectors = 2048;  // 1 MiB, whatever the disk's LBA size
 
 struct ListedDisk {
     IStorageDev* device;
-    std::optional<PrivHead> head;
+    std::optional<PrivHead> head;   ///< in 512-byte device sectors
+    std::optional<PrivHead> found;  ///< the header as stored, in the disk's LBAs (its `lbaSize`)
 };
+
+// The database's volume sizes and partition starts, sizes and offsets, read
+// in the LBAs of the disk that holds it, in 512-byte device sectors.
+void InDeviceSectors(VblkDatabase& db, uint32_t lbaSize) {
+    if (lbaSize == kSectorSize) return;
+    for (VblkVolume& v : db.volumes) v.sectorCount = DiskLbasToSectors(v.sectorCount, lbaSize);
+    for (VblkPartition& p : db.partitions) {
+        p.startSector = DiskLbasToSectors(p.startSector, lbaSize);
+        p.volumeOffset = DiskLbasToSectors(p.volumeOffset, lbaSize);
+        p.sectorCount = DiskLbasToSectors(p.sectorCount, lbaSize);
+    }
+}
 
 bool IsFat(int fs) { return fs == kFsFat12 || fs == kFsFat16 || fs == kFsFat32; }
 
@@ -159,9 +172,9 @@ int FileSystemOfPartitionType(uint8_t type) {
     }
 }
 
-bool IsDynamicDisk(IStorageDev& device) {
+bool IsDynamicDisk(IStorageDev& device, uint32_t lbaSize) {
     std::array<uint8_t, kSectorSize> sector{};
-    if (!device.ReadSectors(sector.data(), 2, 1)) return false;
+    if (!device.ReadSectors(sector.data(), DiskLbasToSectors(2, lbaSize), 1)) return false;
     static constexpr char16_t kLdmName[] = u"LDM metadata partition";
     bool ldm = true;
     for (size_t i = 0; i < 32; ++i) {
@@ -175,7 +188,8 @@ bool IsDynamicDisk(IStorageDev& device) {
     return false;
 }
 
-bool ReadDatabaseRegion(IStorageDev& disk, const PrivHead& head, std::vector<uint8_t>& out) {
+bool ReadDatabaseRegion(IStorageDev& disk, const PrivHead& found, std::vector<uint8_t>& out) {
+    const PrivHead head = InDeviceSectors(found);
     const uint64_t span = disk.GetSectorCount() - head.configStart - 2;  // wraps to "large" when past the end
     const uint64_t sectors = std::min(span, kMaxDatabaseSectors);
     out.assign(SectorBytes(sectors), 0);
@@ -183,21 +197,28 @@ bool ReadDatabaseRegion(IStorageDev& disk, const PrivHead& head, std::vector<uin
 }
 
 int BuildDynamicVolumes(std::span<IStorageDev* const> disks, std::vector<DynamicVolumeEntry>& out,
-                        const VolumeProbe& probe) {
+                        const VolumeProbe& probe, std::span<const uint32_t> lbaSizes) {
     std::vector<ListedDisk> listed;
-    for (IStorageDev* d : disks) {
-        if (!d) continue;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        if (!disks[i]) continue;
+        const uint32_t asked = i < lbaSizes.size() && (lbaSizes[i] == 512 || lbaSizes[i] == 4096) ? lbaSizes[i] : 0;
+        ListedDisk d{disks[i], std::nullopt, std::nullopt};
         PrivHead head;
-        listed.push_back({d, FindPrivHead(*d, head) ? std::optional<PrivHead>(head) : std::nullopt});
+        if (FindPrivHead(*disks[i], head, asked)) {
+            d.found = head;
+            d.head = InDeviceSectors(head);
+        }
+        listed.push_back(std::move(d));
     }
     std::vector<uint8_t> region;
     for (const ListedDisk& disk : listed) {
         if (!disk.head) continue;
-        if (!ReadDatabaseRegion(*disk.device, *disk.head, region)) {
+        if (!ReadDatabaseRegion(*disk.device, *disk.found, region)) {
             LogWarningA("dynamic disk %s: its database cannot be read", disk.head->diskId.c_str());
             continue;
         }
-        const VblkDatabase db = ParseVblkDatabase(region);
+        VblkDatabase db = ParseVblkDatabase(region);
+        InDeviceSectors(db, disk.found->lbaSize);
         for (size_t v = 0; v < db.volumes.size(); ++v) {
             if (!db.IsAcceptable(v)) continue;
             std::unique_ptr<IDynamicDevice> device = BuildVolume(db, v, *disk.head, listed, probe);

@@ -28,14 +28,37 @@ bool ParsePrivHead(ByteSpan sector, PrivHead& out) {
     return true;
 }
 
-bool FindPrivHead(IStorageDev& disk, PrivHead& out) {
+bool FindPrivHead(IStorageDev& disk, PrivHead& out, uint32_t lbaSize) {
     const uint64_t sectors = disk.GetSectorCount();
     std::array<uint8_t, kSectorSize> buf{};
-    for (uint64_t at : {sectors - 1, uint64_t{6}, uint64_t{2081}}) {
-        if (sectors == 0 || at >= sectors) continue;
-        if (disk.ReadSectors(buf.data(), at, 1) && ParsePrivHead(buf, out)) return true;
+    for (uint32_t size : {uint32_t{512}, uint32_t{4096}}) {
+        if (lbaSize != 0 && size != lbaSize) continue;
+        const uint64_t perLba = size / kSectorSize;
+        const uint64_t lbas = sectors / perLba;
+        for (uint64_t at : {lbas - 1, uint64_t{6}, uint64_t{2081}}) {
+            if (lbas == 0 || at >= lbas) continue;
+            if (disk.ReadSectors(buf.data(), at * perLba, 1) && ParsePrivHead(buf, out)) {
+                out.lbaSize = size;
+                return true;
+            }
+        }
     }
     return false;
+}
+
+uint64_t DiskLbasToSectors(uint64_t lbas, uint32_t lbaSize) {
+    const uint64_t perLba = lbaSize > kSectorSize ? lbaSize / kSectorSize : 1;
+    return lbas > UINT64_MAX / perLba ? UINT64_MAX : lbas * perLba;
+}
+
+PrivHead InDeviceSectors(const PrivHead& head) {
+    PrivHead out = head;
+    out.logicalDiskStart = DiskLbasToSectors(head.logicalDiskStart, head.lbaSize);
+    out.logicalDiskSize = DiskLbasToSectors(head.logicalDiskSize, head.lbaSize);
+    out.configStart = DiskLbasToSectors(head.configStart, head.lbaSize);
+    out.configSize = DiskLbasToSectors(head.configSize, head.lbaSize);
+    out.lbaSize = kSectorSize;
+    return out;
 }
 
 bool SameDiskId(const std::string& a, const std::string& b) {

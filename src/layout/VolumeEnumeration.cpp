@@ -120,6 +120,7 @@ void EnumerateDisks(std::vector<std::unique_ptr<CDiskDev>>& out, std::vector<Dis
 
 void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::vector<VolumeEntry>& out) {
     if (disks.empty()) return;
+    std::vector<uint32_t> lbaSizes;  // per disk, for its dynamic-disk structures too
     for (const auto& disk : disks) {
         std::vector<PartitionRecord> records;
         // A disk that reports its logical sector size has its table read in
@@ -127,6 +128,7 @@ void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::
         uint32_t logical = 0;
         uint32_t physical = 0;
         const uint32_t lba = disk->GetSectorSizes(logical, physical) && (logical == 512 || logical == 4096) ? logical : 0;
+        lbaSizes.push_back(lba);
         if (CPartitionTableAnalyze::Analyze(*disk, records, lba, nullptr) == 0) continue;
         const std::string description = DescribeDisk(*disk);
         const bool usb = disk->GetBusType() == kBusUsb;
@@ -147,7 +149,7 @@ void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::
     std::vector<IStorageDev*> members;
     for (const auto& disk : disks) members.push_back(disk.get());
     std::vector<DynamicVolumeEntry> dynamicVolumes;
-    BuildDynamicVolumes(members, dynamicVolumes, ProbeFileSystem);
+    BuildDynamicVolumes(members, dynamicVolumes, ProbeFileSystem, lbaSizes);
     for (DynamicVolumeEntry& volume : dynamicVolumes) {
         if (!volume.device) continue;
         VolumeEntry entry;

@@ -9,8 +9,10 @@ fixtures=${2:?}
 
 work=$(mktemp -d /tmp/korvix-disk4k-test.XXXXXX)
 loop=""
+dynloops=()
 cleanup() {
     if [ -n "$loop" ]; then losetup -d "$loop"; fi
+    for l in "${dynloops[@]}"; do losetup -d "$l"; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,6 +76,44 @@ check "track-in volume found at 4096" 1 "$(grep -c '"start":504,.*"label":"CHS4K
 out=$("$korvix" quick-scan "$work/chs.img" --json --quiet)
 check "track-in volume not probed at 512" 0 "$(grep -c 'CHS4KFAT' <<<"$out")"
 
+# --- Dynamic disks of 4096-byte LBAs ---------------------------------------
+# dynamic_files LABEL FILES DEVICE... [OPTIONS]: dynamic volume 1 of the
+# members lists NOTES and BIG (names as FILES "notes.txt big.bin" spells
+# them) with their sizes and recovers them byte-exact.
+dynamic_files() {
+    local label=$1 names=$2
+    shift 2
+    local out
+    out=$("$korvix" files "$@" --dynamic 1 --json)
+    for name in $names; do
+        local source
+        source=$(tr 'A-Z' 'a-z' <<<"$name")
+        local size
+        size=$(stat -c %s "$fixtures/dyn4k.src/$source")
+        check "$label $name listed" 1 "$(grep -c "\"path\":\"$name\",\"size\":$size," <<<"$out")"
+        rm -rf "$work/rec" && mkdir -p "$work/rec"
+        "$korvix" recover "$@" --dynamic 1 --quiet --to "$work/rec" --mask "$name" >/dev/null
+        check "$label $name recover status" 0 "$?"
+        cmp -s "$(find "$work/rec" -type f -name "$name" | head -1)" "$fixtures/dyn4k.src/$source"
+        check "$label $name byte-exact" 0 "$?"
+    done
+}
+d=$fixtures
+out=$("$korvix" partitions "$d/dyn4k-striped-0.img" "$d/dyn4k-striped-1.img" "$d/dyn4k-striped-2.img" --json \
+    --sector-size 4096 | grep -o '"dynamic_volumes":.*' | head -1)
+check "dynamic 4K striped listed" \
+    '"dynamic_volumes":[{"index":1,"kind":"STRIPPED","sectors":8448,"fs":"FAT12","label":"DYN4KFAT"}]}' "$out"
+out=$("$korvix" partitions "$d/dyn4k-simple-0.img" --json --sector-size 512)
+check "dynamic 4K member read as 512-byte LBAs" 1 "$(grep -c '"dynamic_volumes":\[\]' <<<"$out")"
+dynamic_files "dynamic 4K striped given" "NOTES.TXT BIG.BIN" \
+    "$d/dyn4k-striped-0.img" "$d/dyn4k-striped-1.img" "$d/dyn4k-striped-2.img" --sector-size 4096
+dynamic_files "dynamic 4K GPT mirror detected" "NOTES.TXT BIG.BIN" "$d/dyn4k-gpt-mirror-0.img" "$d/dyn4k-gpt-mirror-1.img"
+out=$("$korvix" partitions "$d/dyn4k-gpt-mirror-0.img" --json)
+check "dynamic 4K GPT sector_size" 4096 "$(json_of "$out" sector_size)"
+check "dynamic 4K GPT is dynamic" 1 "$(grep -c '"dynamic":true' <<<"$out")"
+dynamic_files "dynamic 4K NTFS RAID-5 degraded" "notes.txt big.bin" "$d/dyn4k-ntfs-raid5-0.img" "$d/dyn4k-ntfs-raid5-1.img"
+dynamic_files "dynamic 4K spanned found by its PRIVHEAD" "NOTES.TXT BIG.BIN" "$d/dyn4k-spanned-0.img" "$d/dyn4k-spanned-1.img"
+
 # --- A loop device of 4096-byte sectors -------------------------------------
 if loop=$(losetup -f --show -r --sector-size 4096 "$fixtures/disk4k-gpt.img" 2>/dev/null); then
     out=$("$korvix" info "$loop" --json)
@@ -95,6 +135,10 @@ if loop=$(losetup -f --show -r --sector-size 4096 "$fixtures/disk4k-gpt.img" 2>/
     check "loop wiped: recover status" 0 "$?"
     cmp -s "$(find "$work/rec" -name 'Summer photo.jpg' | head -1)" "$fixtures/disk4k.src/photo.jpg"
     check "loop wiped: photo byte-exact" 0 "$?"
+    # Dynamic members as devices of 4096-byte sectors: nothing given, the
+    # device's sector size is the LBA size of their structures.
+    for i in 0 1 2; do dynloops+=("$(losetup -f --show -r --sector-size 4096 "$d/dyn4k-ntfs-raid5-$i.img")"); done
+    dynamic_files "loop dynamic 4K NTFS RAID-5" "notes.txt big.bin" "${dynloops[@]}"
 else
     echo "SKIP: no loop device of 4096-byte sectors here"
 fi

@@ -202,6 +202,73 @@ TEST(DynamicDisks, FindingTheDatabase) {
     EXPECT_FALSE(IsDynamicDisk(disks[0]));
 }
 
+// Disks of 4096-byte LBAs: the PRIVHEAD at LBA 6 or in the last LBA, the
+// database and every start, size and offset counting 4096-byte units, all
+// read back in 512-byte device sectors.
+TEST(DynamicDisks, FourKLbas) {
+    auto build = [](std::vector<test::LdmDiskOptions> options) {
+        DynamicDiskBuilder b("KorvixDg0", 4096);
+        for (const auto& o : options) b.AddDisk(DynamicDiskBuilder::DiskSectorsFor(1024), o);
+        LdmVolume v;
+        v.sectors = 768;
+        v.components = {{2, {{0, 64, 0, 256, 0}, {1, 512, 256, 512, 0}}}};
+        b.AddVolume(v);
+        std::vector<test::MemoryStorageDev> disks;
+        for (auto& img : b.Build()) disks.emplace_back(std::move(img));
+        return disks;
+    };
+    std::vector<test::MemoryStorageDev> disks = build({{.privheadAtSector6 = false}, {.privheadAtEnd = false}});
+    std::vector<IStorageDev*> list{&disks[0], &disks[1]};
+    struct Case {
+        std::vector<uint32_t> lbaSizes;
+        int volumes;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{{4096, 4096}, 1}, Case{{0, 4096}, 1}, Case{{512, 512}, 0}}) {
+        std::vector<DynamicVolumeEntry> out;
+        ASSERT_EQ(BuildDynamicVolumes(list, out, {}, c.lbaSizes), c.volumes) << c.lbaSizes.size();
+        if (c.volumes == 0) continue;
+        EXPECT_EQ(out[0].sectorCount, 768u);
+        EXPECT_EQ(out[0].kindName, u"SPANNED");
+        std::vector<DynamicMember> members;
+        out[0].device->GetMembers(members);
+        ASSERT_EQ(members.size(), 2u);
+        EXPECT_EQ(members[0].startSector, DynamicDiskBuilder::kLogicalDiskStart + 64);
+        EXPECT_EQ(members[0].sectorCount, 256u);
+        EXPECT_EQ(members[1].startSector, DynamicDiskBuilder::kLogicalDiskStart + 512);
+        EXPECT_EQ(members[1].volumeOffset, 256u);
+    }
+
+    PrivHead head;
+    ASSERT_TRUE(FindPrivHead(disks[0], head));
+    EXPECT_EQ(head.lbaSize, 4096u);
+    EXPECT_EQ(head.logicalDiskStart, DynamicDiskBuilder::kLogicalDiskStart / 8);  // as stored
+    EXPECT_EQ(InDeviceSectors(head).configStart, disks[0].GetSectorCount() - DynamicDiskBuilder::kDatabaseSectors);
+    EXPECT_FALSE(FindPrivHead(disks[1], head, 512));
+
+    // A damaged PRIVHEAD whose logical disk start overflows when made 512-byte
+    // sectors: the conversion saturates, and the piece on that disk counts as
+    // missing instead of being read from a wrapped start.
+    disks[0].Sector(disks[0].GetSectorCount() - 8)[283] = 0x40;
+    std::vector<DynamicVolumeEntry> out;
+    ASSERT_EQ(BuildDynamicVolumes(list, out), 1);
+    std::vector<DynamicMember> members;
+    out[0].device->GetMembers(members);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].disk, nullptr);
+    EXPECT_EQ(members[1].disk, &disks[1]);
+    EXPECT_EQ(DiskLbasToSectors(UINT64_MAX / 8 + 1, 4096), UINT64_MAX);
+    EXPECT_EQ(DiskLbasToSectors(UINT64_MAX / 8, 4096), UINT64_MAX / 8 * 8);
+
+    // A GPT in 4096-byte LBAs: its first entry is at LBA 2, byte 8192.
+    std::vector<test::MemoryStorageDev> gpt = build({{.gpt = true}, {.gpt = true}});
+    EXPECT_TRUE(IsDynamicDisk(gpt[0], 4096));
+    EXPECT_FALSE(IsDynamicDisk(gpt[0], 512));
+    std::vector<IStorageDev*> gptList{&gpt[0], &gpt[1]};
+    const uint32_t sizes[] = {4096, 4096};
+    out.clear();
+    EXPECT_EQ(BuildDynamicVolumes(gptList, out, {}, sizes), 1);
+}
+
 TEST(DynamicDisks, DamagedDatabases) {
     auto build = [](auto edit) {
         DynamicDiskBuilder b;

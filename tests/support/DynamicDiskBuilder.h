@@ -6,7 +6,11 @@
 // database area at the end of every member disk. LayOut() spreads a flat
 // volume image (one made by mkfs.fat or mkntfs) over the members the way
 // the volume's kind maps it: pieces, stripes, rotating parity or mirrors.
-// Used by the tests and by tools/make-dynamic-members.
+// A builder for 4096-byte LBAs writes every LBA the structures hold in
+// 4096-byte units (PRIVHEAD at LBA 6 and in the last LBA, the MBR entry, the
+// database positions and the records' starts and sizes), while its own
+// interface keeps counting in 512-byte sectors, which must then be
+// multiples of 8. Used by the tests and by tools/make-dynamic-members.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +50,10 @@ struct LdmDiskOptions {
     bool privheadAtSector6 = true;
     bool privheadAtEnd = true;
     bool mbr = true;
+    /// A protective MBR and a GPT (header at LBA 1, four entries at LBA 2:
+    /// the LDM metadata and data partitions) in place of the MBR entry of
+    /// type 0x42. Only the primary header is written.
+    bool gpt = false;
 };
 
 class DynamicDiskBuilder {
@@ -55,7 +63,8 @@ public:
     static constexpr uint64_t kStripeUnit = 128;
     static constexpr size_t kUnit = 128;
 
-    explicit DynamicDiskBuilder(std::string group = "KorvixDg0") : m_group(std::move(group)) {}
+    explicit DynamicDiskBuilder(std::string group = "KorvixDg0", uint32_t lbaSize = 512)
+        : m_group(std::move(group)), m_perLba(lbaSize / 512) {}
 
     /// Adds a member disk of `sectors` sectors (data area and database included).
     size_t AddDisk(uint64_t sectors, LdmDiskOptions options = {}) {
@@ -193,6 +202,62 @@ private:
     static void PutBE(std::vector<uint8_t>& b, size_t off, uint64_t v, int width) {
         for (int i = 0; i < width; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
     }
+    static void PutLE(std::vector<uint8_t>& b, size_t off, uint64_t v, int width) {
+        for (int i = 0; i < width; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    static uint32_t Crc32(const uint8_t* p, size_t n) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+    // A GUID in its on-disk order from its text form's five groups.
+    static void PutGuid(std::vector<uint8_t>& b, size_t off, uint32_t a, uint16_t g2, uint16_t g3, uint64_t tail) {
+        PutLE(b, off, a, 4);
+        PutLE(b, off + 4, g2, 2);
+        PutLE(b, off + 6, g3, 2);
+        PutBE(b, off + 8, tail, 8);
+    }
+    void WriteGpt(const Disk& d, uint64_t config, std::vector<uint8_t>& img) const {
+        const uint64_t k = m_perLba;
+        const uint64_t lbas = d.sectors / k;
+        img[446 + 4] = 0xEE;
+        PutLE(img, 446 + 8, 1, 4);
+        PutLE(img, 446 + 12, std::min<uint64_t>(lbas - 1, UINT32_MAX), 4);
+        img[510] = 0x55;
+        img[511] = 0xAA;
+        constexpr uint32_t kEntries = 4;
+        std::vector<uint8_t> entries(kEntries * 128, 0);
+        auto entry = [&](size_t i, uint32_t a, uint16_t b, uint16_t c, uint64_t tail, uint64_t first, uint64_t last,
+                         std::u16string_view name) {
+            const size_t at = i * 128;
+            PutGuid(entries, at, a, b, c, tail);
+            PutGuid(entries, at + 16, 0x4b525844, 0, 0x4000, 0x8000000000000000ull + i + 1);
+            PutLE(entries, at + 32, first, 8);
+            PutLE(entries, at + 40, last, 8);
+            for (size_t j = 0; j < name.size() && j < 36; ++j) PutLE(entries, at + 56 + 2 * j, name[j], 2);
+        };
+        entry(0, 0x5808C8AA, 0x7E8F, 0x42E0, 0x85D2E1E90434CFB3ull, config / k, lbas - 2, u"LDM metadata partition");
+        entry(1, 0xAF9B60A0, 0x1431, 0x4F62, 0xBC683311714A69ADull, kLogicalDiskStart / k, config / k - 1,
+              u"LDM data partition");
+        std::vector<uint8_t> header(92, 0);
+        std::memcpy(header.data(), "EFI PART", 8);
+        PutLE(header, 8, 0x00010000, 4);
+        PutLE(header, 12, 92, 4);
+        PutLE(header, 24, 1, 8);
+        PutLE(header, 32, lbas - 1, 8);
+        PutLE(header, 40, 3, 8);
+        PutLE(header, 48, lbas - 2, 8);
+        PutLE(header, 72, 2, 8);
+        PutLE(header, 80, kEntries, 4);
+        PutLE(header, 84, 128, 4);
+        PutLE(header, 88, Crc32(entries.data(), entries.size()), 4);
+        PutLE(header, 16, Crc32(header.data(), header.size()), 4);
+        std::memcpy(img.data() + k * 512, header.data(), header.size());
+        std::memcpy(img.data() + 2 * k * 512, entries.data(), entries.size());
+    }
     static std::array<uint8_t, 512> FlatSector(const std::vector<uint8_t>& flat, uint64_t s) {
         std::array<uint8_t, 512> out{};
         if (s < flat.size() / 512) std::memcpy(out.data(), flat.data() + s * 512, 512);
@@ -245,7 +310,7 @@ private:
             PutZeros(d, 6);
             PutVarNumber(d, v.components.size());
             PutZeros(d, 16);
-            PutVarNumber(d, v.sectors);
+            PutVarNumber(d, v.sectors / m_perLba);
             PutZeros(d, 4);
             d.push_back(v.partitionType);
             for (int i = 0; i < 16; ++i) d.push_back(static_cast<uint8_t>(0xA0 + i));
@@ -265,7 +330,7 @@ private:
                 const bool striped = c.type != 2;
                 if (striped) {
                     PutZeros(cd, 1);
-                    PutVarNumber(cd, kStripeUnit);
+                    PutVarNumber(cd, kStripeUnit / m_perLba);
                     PutVarNumber(cd, c.extents.size());
                 }
                 add(0x32, striped ? 0x10 : 0, cd);
@@ -274,9 +339,9 @@ private:
                     PutVarNumber(pd, objectId++);
                     PutVarString(pd, "Disk" + std::to_string(e.disk + 1) + "-" + std::to_string(e.column + 1));
                     PutZeros(pd, 12);
-                    PutU64BE(pd, e.start);
-                    PutU64BE(pd, e.volumeOffset);
-                    PutVarNumber(pd, e.sectors);
+                    PutU64BE(pd, e.start / m_perLba);
+                    PutU64BE(pd, e.volumeOffset / m_perLba);
+                    PutVarNumber(pd, e.sectors / m_perLba);
                     PutVarNumber(pd, componentId);
                     PutVarNumber(pd, diskObject[e.disk]);
                     if (striped) PutVarNumber(pd, e.column);
@@ -290,9 +355,12 @@ private:
 
     void WriteDisk(const Disk& d, const std::vector<std::vector<uint8_t>>& units, std::vector<uint8_t>& img) const {
         const uint64_t config = d.sectors - kDatabaseSectors;
-        if (d.options.mbr) {
+        const uint64_t k = m_perLba;  // 512-byte sectors per LBA
+        if (d.options.gpt) {
+            WriteGpt(d, config, img);
+        } else if (d.options.mbr) {
             img[446 + 4] = 0x42;
-            const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(d.sectors - 1, UINT32_MAX));
+            const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(d.sectors / k - 1, UINT32_MAX));
             for (int i = 0; i < 4; ++i) {
                 img[446 + 8 + i] = static_cast<uint8_t>(1 >> (8 * i));
                 img[446 + 12 + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -306,22 +374,23 @@ private:
         PutBE(head, 14, 12, 2);
         std::memcpy(head.data() + 48, d.id.data(), std::min<size_t>(d.id.size(), 64));
         std::memcpy(head.data() + 240, m_group.data(), std::min<size_t>(m_group.size(), 31));
-        PutBE(head, 283, kLogicalDiskStart, 8);
-        PutBE(head, 291, config - kLogicalDiskStart, 8);
-        PutBE(head, 299, config, 8);
-        PutBE(head, 307, kDatabaseSectors, 8);
-        if (d.options.privheadAtSector6) std::memcpy(img.data() + 6 * 512, head.data(), 512);
-        if (d.options.privheadAtEnd) std::memcpy(img.data() + (d.sectors - 1) * 512, head.data(), 512);
-        std::memcpy(img.data() + (config + 17) * 512, "VMDB", 4);  // header of the database; not read
-        uint64_t at = (config + 18) * 512;
+        PutBE(head, 283, kLogicalDiskStart / k, 8);
+        PutBE(head, 291, (config - kLogicalDiskStart) / k, 8);
+        PutBE(head, 299, config / k, 8);
+        PutBE(head, 307, kDatabaseSectors / k, 8);
+        if (d.options.privheadAtSector6) std::memcpy(img.data() + 6 * k * 512, head.data(), 512);
+        if (d.options.privheadAtEnd) std::memcpy(img.data() + (d.sectors - k) * 512, head.data(), 512);
+        std::memcpy(img.data() + (config + 17 * k) * 512, "VMDB", 4);  // header of the database; not read
+        uint64_t at = (config + 18 * k) * 512;
         for (const std::vector<uint8_t>& u : units) {
-            if (at + kUnit > (d.sectors - 2) * 512) break;
+            if (at + kUnit > (d.sectors - 2 * k) * 512) break;
             std::memcpy(img.data() + at, u.data(), kUnit);
             at += kUnit;
         }
     }
 
     std::string m_group;
+    uint64_t m_perLba = 1;
     std::vector<Disk> m_disks;
     std::vector<LdmVolume> m_volumes;
     std::vector<Raw> m_raw;
