@@ -9,9 +9,10 @@
 namespace korvix {
 namespace {
 
-// The pass's order: take block i, prefetch block i + 1, look at the blocks
-// kept. Every kept block must still hold its own sectors although the ring
-// of buffers comes round again and again.
+// The pass's order: take block i, prefetch block i + 1, scan. Once block i
+// is taken (its read done), the kept blocks before it must still hold their
+// own sectors, although the ring of buffers comes round again and again:
+// they stay in memory while block i + 1 is read.
 TEST(ReadAheadDevice, KeptBlocksStayIntactWhileTheRingComesRound) {
     constexpr uint64_t kBlock = 4;
     constexpr int kKept = 3;
@@ -28,13 +29,13 @@ TEST(ReadAheadDevice, KeptBlocksStayIntactWhileTheRingComesRound) {
         taken.push_back(readAhead.TakeBlock(i * kBlock, count(i)));
         ASSERT_NE(taken.back(), nullptr);
         EXPECT_EQ(readAhead.TakeBlock(i * kBlock, count(i)), nullptr) << "taken once";
-        if (i + 1 < blocks) readAhead.Prefetch((i + 1) * kBlock, count(i + 1));
-        for (uint64_t back = 0; back < kKept && back <= i; ++back) {
+        for (uint64_t back = 0; back <= kKept && back <= i; ++back) {
             const uint64_t block = i - back;
             for (uint64_t s = 0; s < count(block); ++s)
                 ASSERT_EQ(taken[block][s * kSectorSize], static_cast<uint8_t>(block * kBlock + s))
                     << "block " << block << " seen at block " << i;
         }
+        if (i + 1 < blocks) readAhead.Prefetch((i + 1) * kBlock, count(i + 1));
     }
 }
 
