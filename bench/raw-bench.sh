@@ -13,6 +13,9 @@ build=${1:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
 work=${2:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
 size_mib=${3:-2048}
 mkdir -p "$work"
+# Absolute paths: PhotoRec runs inside the work folder.
+build=$(cd "$build" && pwd)
+work=$(cd "$work" && pwd)
 image=$work/raw-bench.img
 fixtures=$build/fixtures
 
@@ -48,7 +51,7 @@ rows = [[float(x) for x in l.split()] for l in sys.stdin]
 print(statistics.median(r[0] for r in rows), statistics.median(r[1] + r[2] for r in rows))'
 }
 mb=$(echo "$size_mib * 1.048576" | bc -l)
-read -r t_cat c_cat < <(timed cat cat "$image")
+read -r t_cat c_cat < <(timed cat sh -c 'cat "$1" > /dev/null' sh "$image")
 read -r t_raw c_raw < <(timed raw "$build/bench/raw_scan_image" "$image" raw)
 read -r t_all c_all < <(timed all "$build/bench/raw_scan_image" "$image" all)
 row() {  # NAME WALL CPU
