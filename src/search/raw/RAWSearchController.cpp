@@ -50,7 +50,6 @@ int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, 
         m_firstBlockDone = false;
     }
 
-    m_blockCount = n;
     const uint8_t* block = BlockData(firstSector, n);
     if (!m_firstBlockDone) StartHistory(firstSector);
     // Only whole blocks join the history; reads of a short last block go to the device.

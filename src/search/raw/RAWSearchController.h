@@ -105,7 +105,6 @@ private:
     bool m_firstBlockDone = false;
     bool m_lookBehindPending = false;  // the previous block's last sector is not finished yet
     uint64_t m_nextSector = 0;         // first sector of the block expected next
-    size_t m_blockCount = 0;           // sectors of the last block scanned
 };
 
 }  // namespace korvix
