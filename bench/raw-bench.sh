@@ -1,9 +1,10 @@
 #!/bin/bash
 # raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]: the signature scan over a
 # page-cached image (2 GiB by default) of the RAW fixture files, each copy
-# followed by 3 MiB of pseudo-random bytes. Times, in the same run:
-# `cat IMAGE > /dev/null`, raw_scan_image with the signature scanner alone and
-# with all three scanners, and PhotoRec with all its file types
+# followed by 3 MiB of pseudo-random bytes. Times, in the same run (median wall
+# and CPU seconds of RUNS runs, 3 by default): `cat IMAGE > /dev/null`,
+# raw_scan_image with the signature scanner alone and with all three scanners,
+# and PhotoRec with all its file types, once
 # (`photorec /d OUT /cmd IMAGE partition_none,fileopt,everything,enable,search`), then
 # prints MB/s and the ratios. Then, on the carving image alone, how exactly
 # each file of a type PhotoRec also knows is sized by Korvix and by PhotoRec.
@@ -12,6 +13,9 @@ build=${1:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
 work=${2:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
 size_mib=${3:-2048}
 mkdir -p "$work"
+# Absolute paths: PhotoRec runs inside the work folder.
+build=$(cd "$build" && pwd)
+work=$(cd "$work" && pwd)
 image=$work/raw-bench.img
 fixtures=$build/fixtures
 
@@ -31,24 +35,44 @@ PY
 fi
 cat "$image" > /dev/null  # into the page cache
 
-seconds() { local s e; s=$(date +%s.%N); "$@" > "$work/last.out" 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
+# timed NAME COMMAND...: runs the command RUNS times (3 by default) and prints
+# the median wall seconds and the median CPU seconds (user + system). The
+# machine may be shared: CPU seconds show the work itself, wall seconds what a
+# user waits. The last run's output is kept in $work/NAME.out.
+timed() {
+    local name=$1 i
+    shift
+    for i in $(seq 1 "${RUNS:-3}"); do
+        /usr/bin/time -f '%e %U %S' -o "$work/$name.time" "$@" > "$work/$name.out" 2>/dev/null
+        tail -1 "$work/$name.time"
+    done | python3 -c '
+import statistics, sys
+rows = [[float(x) for x in l.split()] for l in sys.stdin]
+print(statistics.median(r[0] for r in rows), statistics.median(r[1] + r[2] for r in rows))'
+}
 mb=$(echo "$size_mib * 1.048576" | bc -l)
-t_cat=$(seconds sh -c "cat \"$image\" > /dev/null")
-t_raw=$(seconds "$build/bench/raw_scan_image" "$image" raw); cp "$work/last.out" "$work/raw.out"
-t_all=$(seconds "$build/bench/raw_scan_image" "$image" all); cp "$work/last.out" "$work/all.out"
-printf 'cat:               %6.2f s  %7.0f MB/s\n' "$t_cat" "$(echo "$mb / $t_cat" | bc -l)"
-printf 'RAW scanner:       %6.2f s  %7.0f MB/s  (%.2f x cat time)\n' "$t_raw" "$(echo "$mb / $t_raw" | bc -l)" \
-    "$(echo "$t_raw / $t_cat" | bc -l)"
-printf 'all three scanners:%6.2f s  %7.0f MB/s  (%.2f x cat time)\n' "$t_all" "$(echo "$mb / $t_all" | bc -l)" \
-    "$(echo "$t_all / $t_cat" | bc -l)"
+read -r t_cat c_cat < <(timed cat sh -c 'cat "$1" > /dev/null' sh "$image")
+read -r t_raw c_raw < <(timed raw "$build/bench/raw_scan_image" "$image" raw)
+read -r t_all c_all < <(timed all "$build/bench/raw_scan_image" "$image" all)
+row() {  # NAME WALL CPU
+    printf '%-19s %6.2f s wall %7.0f MB/s  %6.2f s CPU %7.0f MB/s' "$1" "$2" "$(echo "$mb / $2" | bc -l)" "$3" \
+        "$(echo "$mb / $3" | bc -l)"
+}
+echo "median of ${RUNS:-3} runs"
+row 'cat:' "$t_cat" "$c_cat"; echo
+row 'RAW scanner:' "$t_raw" "$c_raw"; printf '  (%.2f x cat wall time)\n' "$(echo "$t_raw / $t_cat" | bc -l)"
+row 'all three scanners:' "$t_all" "$c_all"; printf '  (%.2f x cat wall time)\n' "$(echo "$t_all / $t_cat" | bc -l)"
 tail -1 "$work/raw.out"
 if command -v photorec >/dev/null && [ "${SKIP_PHOTOREC:-0}" != 1 ]; then
     rm -rf "$work/photorec"
     mkdir -p "$work/photorec"
-    t_pr=$(seconds photorec /log /d "$work/photorec/out" /cmd "$image" partition_none,fileopt,everything,enable,search)
+    # PhotoRec writes its log into the current folder: run it inside the work folder.
+    read -r t_pr c_pr < <(cd "$work/photorec" && RUNS=1 timed photorec photorec /log /d "$work/photorec/out" /cmd \
+        "$image" partition_none,fileopt,everything,enable,search)
     found=$(find "$work/photorec" -type f -path '*out*' | wc -l)
-    printf 'PhotoRec:          %6.2f s  %7.0f MB/s  (%s files); Korvix all scanners is %.1f x as fast\n' "$t_pr" \
-        "$(echo "$mb / $t_pr" | bc -l)" "$found" "$(echo "$t_pr / $t_all" | bc -l)"
+    row 'PhotoRec (1 run):' "$t_pr" "$c_pr"; printf '  (%s files)\n' "$found"
+    printf 'Korvix all three scanners vs PhotoRec: %.1f x as fast by wall time, %.1f x by CPU time\n' \
+        "$(echo "$t_pr / $t_all" | bc -l)" "$(echo "$c_pr / $c_all" | bc -l)"
     rm -rf "$work/photorec"
 fi
 

@@ -19,16 +19,32 @@ bool CStorageDeviceWithCache::SetBlockSize(uint32_t sectors) {
     m_buffer.reset(buffer);
     m_blockSize = sectors;
     m_cachedBlock = kNoBlock;
+    m_current = nullptr;
+    m_keptBlocks = 1;
     return true;
 }
 
-bool CStorageDeviceWithCache::LoadBlock(uint32_t index) {
+bool CStorageDeviceWithCache::MayCache(uint32_t index) {
     if (!m_parent || m_blockSize == 0) return false;
     const uint64_t sectors = m_parent->GetSectorCount();
     const uint64_t blocks = sectors / m_blockSize + (sectors % m_blockSize != 0 ? 1 : 0);
     // The last block is never cached: its reads keep going to the parent.
-    if (blocks == 0 || index >= blocks - 1) return false;
+    return blocks != 0 && index < blocks - 1;
+}
+
+bool CStorageDeviceWithCache::LoadBlock(uint32_t index) {
+    if (!MayCache(index)) return false;
     (void)m_parent->ReadSectors(m_buffer.get(), static_cast<uint64_t>(index) * m_blockSize, m_blockSize);
+    m_current = m_buffer.get();
+    m_keptBlocks = 1;
+    m_cachedBlock = index;
+    return true;
+}
+
+bool CStorageDeviceWithCache::ShowBlock(uint32_t index, const uint8_t* bytes, int keptBlocks) {
+    if (!bytes || !MayCache(index)) return false;
+    m_current = bytes;
+    m_keptBlocks = keptBlocks < 1 ? 1 : keptBlocks;
     m_cachedBlock = index;
     return true;
 }
@@ -39,7 +55,7 @@ const uint8_t* CStorageDeviceWithCache::CachedSectors(uint64_t firstSector, uint
     if (firstSector < blockStart || firstSector - blockStart >= m_blockSize ||
         sectorCount > m_blockSize - (firstSector - blockStart))
         return nullptr;
-    return m_buffer.get() + (firstSector - blockStart) * kSectorSize;
+    return m_current + (firstSector - blockStart) * kSectorSize;
 }
 
 bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
@@ -58,7 +74,7 @@ bool CStorageDeviceWithCache::ReadSectors(void* buffer, uint64_t firstSector, ui
     } else if (firstSector < blockEnd) {
         const uint64_t end = sectorCount > UINT64_MAX - firstSector ? blockEnd : std::min(firstSector + sectorCount, blockEnd);
         done = end - firstSector;
-        std::memcpy(out, m_buffer.get() + (firstSector - blockStart) * kSectorSize, SectorBytes(done));
+        std::memcpy(out, m_current + (firstSector - blockStart) * kSectorSize, SectorBytes(done));
         if (done == sectorCount) return result;
     }
     const bool rest = m_parent->ReadSectors(out + done * kSectorSize, firstSector + done, sectorCount - done);

@@ -36,6 +36,17 @@ public:
     /// cached. The parent's read result is not checked: a failed read still
     /// makes the block current with whatever the buffer then holds.
     bool LoadBlock(uint32_t index);
+    /// Makes block `index` current with the bytes at `bytes` (not owned, one
+    /// block long), without copying them; they must stay valid and unchanged
+    /// until the next LoadBlock, ShowBlock or SetBlockSize. `keptBlocks` tells
+    /// scanners how many of the most recently shown blocks, this one included,
+    /// stay valid that long (see KeptBlocks). Refuses, as LoadBlock does, the
+    /// last block and a cache without a parent or block size.
+    bool ShowBlock(uint32_t index, const uint8_t* bytes, int keptBlocks);
+    /// How many of the most recent blocks, the current one included, keep the
+    /// bytes that CachedSectors gave for them until the next block change: 1
+    /// for blocks loaded by LoadBlock, the shower's word for ShowBlock.
+    [[nodiscard]] int KeptBlocks() const { return m_keptBlocks; }
 
     /// The cached bytes of sectors first .. first + count − 1 when the cached
     /// block holds every one of them, else null. Valid until the next
@@ -46,8 +57,13 @@ public:
     [[nodiscard]] uint64_t GetCachedBlock() const { return m_cachedBlock; }
 
 private:
+    /// Whether block `index` may become the cached block.
+    [[nodiscard]] bool MayCache(uint32_t index);
+
     IStorageDev* m_parent;  // non-owning
     std::unique_ptr<uint8_t[]> m_buffer;
+    const uint8_t* m_current = nullptr;  // the cached block's bytes: m_buffer or a shown block
+    int m_keptBlocks = 1;
     uint32_t m_blockSize = kDefaultBlockSize;
     uint64_t m_cachedBlock = kNoBlock;
 };

@@ -108,6 +108,32 @@ TEST(StorageDeviceWithCache, SetBlockSizeForgetsTheBlock) {
     EXPECT_EQ(orphan.GetDeviceType(), kDeviceCached);
 }
 
+TEST(StorageDeviceWithCache, ShowsABlockFromOutsideMemoryWithoutCopyingIt) {
+    test::MemoryStorageDev disk(3000);
+    disk.FillWithSectorNumbers();
+    CStorageDeviceWithCache cache(&disk);
+    std::vector<uint8_t> shown(1000 * kSectorSize, 0xAB);  // differs from the disk, to tell where reads come from
+    disk.Reads().clear();
+    ASSERT_TRUE(cache.ShowBlock(1, shown.data(), 20));
+    EXPECT_TRUE(disk.Reads().empty());
+    EXPECT_EQ(cache.CachedSectors(1000, 1000), shown.data());
+    EXPECT_EQ(cache.KeptBlocks(), 20);
+    std::vector<uint8_t> buf(2 * kSectorSize);
+    ASSERT_TRUE(cache.ReadSectors(buf.data(), 1999, 2));  // the sector after the block comes from the disk
+    EXPECT_EQ(FirstBytes(buf, 2), (std::vector<int>{0xAB, 2000 & 0xFF}));
+    EXPECT_EQ(disk.Reads(), (std::vector<Read>{{2000, 1}}));
+
+    // As LoadBlock: the last block is refused and the shown block stays.
+    EXPECT_FALSE(cache.ShowBlock(2, shown.data(), 20));
+    EXPECT_FALSE(cache.ShowBlock(0, nullptr, 20));
+    EXPECT_EQ(cache.GetCachedBlock(), 1u);
+    // A loaded block is the cache's own again and kept only until the next load.
+    ASSERT_TRUE(cache.LoadBlock(1));
+    EXPECT_NE(cache.CachedSectors(1000, 1), shown.data());
+    EXPECT_EQ(*cache.CachedSectors(1000, 1), 1000 & 0xFF);
+    EXPECT_EQ(cache.KeptBlocks(), 1);
+}
+
 // K = 2 sectors per append, 3 appends: a ring of Q = 6 sectors.
 class Ring : public ::testing::Test {
 protected:
@@ -157,6 +183,32 @@ TEST_F(Ring, ReadsOutsideTheWindowGoToTheParentWhole) {
     EXPECT_EQ(disk.Reads(), (std::vector<Read>{{6, 3}}));
     ASSERT_TRUE(ring.ReadSectors(buf.data(), 1, 2));  // sector 1 was overwritten
     EXPECT_EQ(FirstBytes(buf, 2), (std::vector<int>{1, 2}));
+}
+
+TEST_F(Ring, SharedAppendsAreReadAndViewedInPlace) {
+    // Appends 0 and 1 share neighbouring memory, append 2 is a copy, append 3
+    // (sectors 6, 7) shares memory again and takes the oldest slot.
+    std::vector<uint8_t> shared(4 * kSectorSize);
+    ASSERT_TRUE(disk.ReadSectors(shared.data(), 0, 4));
+    ring.AppendShared(shared.data());
+    ring.AppendShared(shared.data() + 2 * kSectorSize);
+    appended = 4;
+    EXPECT_EQ(ring.ViewSectors(0, 4), shared.data());
+    EXPECT_EQ(ring.ViewSectors(1, 2), shared.data() + kSectorSize);
+    AppendNext();
+    EXPECT_EQ(ring.ViewSectors(3, 2), nullptr) << "sectors 4, 5 are a copy elsewhere";
+    EXPECT_EQ(*ring.ViewSectors(4, 2), 4);
+    std::vector<uint8_t> later(2 * kSectorSize);
+    ASSERT_TRUE(disk.ReadSectors(later.data(), 6, 2));
+    ring.AppendShared(later.data());
+    EXPECT_EQ(ring.ViewSectors(1, 1), nullptr) << "sector 1 left the window";
+    EXPECT_EQ(ring.ViewSectors(7, 2), nullptr) << "sector 8 was never appended";
+
+    disk.Reads().clear();
+    std::vector<uint8_t> buf(6 * kSectorSize);
+    ASSERT_TRUE(ring.ReadSectors(buf.data(), 2, 6));  // shared, copied, shared after the wrap
+    EXPECT_EQ(FirstBytes(buf, 6), (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(disk.Reads().empty());
 }
 
 TEST(BufferStorageDevice, FailsBeforeInitAndWithoutParent) {

@@ -24,7 +24,7 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     if (!m_device) return false;
     // The scanners read through the cache; the cache loads its blocks
     // through the read-ahead, which fetches the next block meanwhile.
-    CReadAheadDevice readAhead(m_device, kBlockSectors);
+    CReadAheadDevice readAhead(m_device, kBlockSectors, kKeptBlocks);
     CStorageDeviceWithCache cache(&readAhead);
     (void)cache.SetBlockSize(kBlockSectors);
     m_totalSectors = cache.GetSectorCount();
@@ -49,11 +49,16 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
         m_statistics.ClearBlockScratch();
         const uint64_t first = i * kBlockSectors;
         const uint64_t count = blockSectors(i);
-        // The cache indexes blocks with 32 bits and never keeps the last
-        // block; those reads go to the read-ahead directly.
-        if (i > UINT32_MAX || !cache.LoadBlock(static_cast<uint32_t>(i))) {
-            std::vector<uint8_t> scratch(SectorBytes(count));
-            (void)readAhead.ReadSectors(scratch.data(), first, count);
+        // The cache shows the read-ahead's buffer itself. It never keeps the
+        // last block: then the block before stays shown (no read-ahead
+        // follows to overwrite it) and the scanners' reads of the last block
+        // go to the disk. It indexes blocks with 32 bits: beyond, it forgets
+        // its block, whose buffer later read-aheads reuse.
+        const uint8_t* bytes = readAhead.TakeBlock(first, count);
+        if (i > UINT32_MAX) {
+            if (cache.GetCachedBlock() != CStorageDeviceWithCache::kNoBlock) (void)cache.SetBlockSize(kBlockSectors);
+        } else {
+            (void)cache.ShowBlock(static_cast<uint32_t>(i), bytes, readAhead.KeptBlocks());
         }
         if (i + 1 < endBlock) readAhead.Prefetch(first + kBlockSectors, blockSectors(i + 1));
 

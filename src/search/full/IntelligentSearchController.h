@@ -23,6 +23,9 @@ public:
 class CIntelligentSearchController final : public IContainerofFileSystemSearchController {
 public:
     static constexpr uint32_t kBlockSectors = 1000;
+    /// Blocks the pass keeps in memory, the current one included, so that a
+    /// scanner that looks back over recent blocks need not copy them.
+    static constexpr int kKeptBlocks = 20;
 
     /// Appends a scanner (not owned); scanners see each block in this order.
     void AddController(IFileSystemSearchController* controller) override { m_controllers.push_back(controller); }

@@ -9,9 +9,11 @@
 namespace korvix {
 namespace {
 
+// In the host's byte order: probes and sectors are read alike, and one load
+// keeps the per-sector test cheap.
 uint64_t WordAt(const uint8_t* bytes, size_t offset) {
-    uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | bytes[offset + static_cast<size_t>(i)];
+    uint64_t word;
+    std::memcpy(&word, bytes + offset, sizeof word);
     return word;
 }
 

@@ -6,6 +6,7 @@
 
 #include "diag/Log.h"
 #include "search/raw/RawFileReader.h"
+#include "storage/StorageDeviceWithCache.h"
 
 namespace korvix {
 namespace {
@@ -24,7 +25,9 @@ void CRAWSearchController::BeginScan() {
     m_marker = EndMarker{};
     m_waiting.clear();
     m_deviceSectors = m_device ? m_device->GetSectorCount() : 0;
-    m_buffer.assign(SectorBytes(m_blockSize + 2), 0);
+    m_block.clear();
+    m_joined.clear();
+    m_begun = true;
     m_historyReady = false;
     m_firstBlockDone = false;
     m_lookBehindPending = false;
@@ -47,27 +50,28 @@ int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, 
         m_firstBlockDone = false;
     }
 
-    // Look-behind: the previous block's last sector, before the new block overwrites it.
-    if (m_firstBlockDone) std::memmove(BufferSector(0), BufferSector(m_blockCount), kSectorSize);
-    m_blockCount = n;
-    uint8_t* block = BufferSector(1);
-    if (!m_device->ReadSectors(block, firstSector, n)) std::memset(block, 0, SectorBytes(n));
-    // Zeros behind the block, so that patterns compared past its end meet zeros.
-    std::memset(BufferSector(1 + n), 0, SectorBytes(m_blockSize + 1 - n));
+    const uint8_t* block = BlockData(firstSector, n);
     if (!m_firstBlockDone) StartHistory(firstSector);
     // Only whole blocks join the history; reads of a short last block go to the device.
-    if (m_historyReady && n == m_blockSize) m_history.Append(block);
+    if (m_historyReady && n == m_blockSize) AppendToHistory(block);
 
     if (m_firstBlockDone && m_lookBehindPending) {
-        DeliverRequests(firstSector - 1, 0);
-        EndMarkerStep(firstSector - 1, BufferSector(0));
+        // The previous block's last sector, finished now with this block behind it.
+        const uint64_t behind = firstSector - 1;
+        if (RequestDue(behind)) {
+            m_joined.resize(SectorBytes(1 + n));
+            std::memcpy(m_joined.data(), m_lookBehind.data(), kSectorSize);
+            std::memcpy(m_joined.data() + kSectorSize, block, SectorBytes(n));
+            DeliverRequests(behind, m_joined.data(), 1 + n);
+        }
+        EndMarkerStep(behind, JoinEdge(m_lookBehind.data(), block));
     }
     m_firstBlockDone = true;
     m_lookBehindPending = false;
 
     for (size_t i = 0; i < n; ++i) {
         const uint64_t sector = firstSector + i;
-        const uint8_t* data = BufferSector(1 + i);
+        const uint8_t* data = block + i * kSectorSize;
         if (!FirstFourZero(data)) OfferSector(sector, data, statistics);
         const bool lastOfBlock = i + 1 == n;
         const bool lastOfDevice = m_deviceSectors != 0 && sector + 1 >= m_deviceSectors;
@@ -75,14 +79,44 @@ int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, 
             m_lookBehindPending = true;  // finished with the next block's data behind it
             continue;
         }
-        EndMarkerStep(sector, data);
-        DeliverRequests(sector, 1 + i);
+        // Patterns compared past the block's end meet zeros.
+        EndMarkerStep(sector, lastOfBlock ? JoinEdge(data, nullptr) : data);
+        DeliverRequests(sector, data, n - i);
     }
+    // The block's bytes may be gone by the next block: keep its last sector.
+    std::memcpy(m_lookBehind.data(), block + (n - 1) * kSectorSize, kSectorSize);
     m_fresh.reset();
     m_nextSector = firstSector + n;
 
     if (m_historyReady && m_history.IsFull()) SizeWaitingFiles(false);
     return 0;
+}
+
+const uint8_t* CRAWSearchController::BlockData(uint64_t firstSector, size_t count) {
+    if (auto* cache = dynamic_cast<CStorageDeviceWithCache*>(m_device))
+        if (const uint8_t* cached = cache->CachedSectors(firstSector, count)) return cached;
+    m_block.resize(SectorBytes(m_blockSize));
+    if (!m_device->ReadSectors(m_block.data(), firstSector, count)) std::memset(m_block.data(), 0, SectorBytes(count));
+    return m_block.data();
+}
+
+void CRAWSearchController::AppendToHistory(const uint8_t* block) {
+    // A block shown by the pass stays in memory while it is among the pass's
+    // kept blocks; the history holds the same most recent blocks.
+    auto* cache = dynamic_cast<CStorageDeviceWithCache*>(m_device);
+    if (block != m_block.data() && cache && cache->KeptBlocks() >= kHistoryBlocks)
+        m_history.AppendShared(block);
+    else
+        m_history.Append(block);
+}
+
+const uint8_t* CRAWSearchController::JoinEdge(const uint8_t* sector, const uint8_t* after) {
+    std::memcpy(m_edge.data(), sector, kSectorSize);
+    if (after)
+        std::memcpy(m_edge.data() + kSectorSize, after, kSectorSize);
+    else
+        std::memset(m_edge.data() + kSectorSize, 0, kSectorSize);
+    return m_edge.data();
 }
 
 void CRAWSearchController::OfferSector(uint64_t sector, const uint8_t* data, ScanStatistics& statistics) {
@@ -138,7 +172,7 @@ void CRAWSearchController::EndSearch(uint64_t byteOffset, RawEndReason reason) {
     }
 }
 
-void CRAWSearchController::DeliverRequests(uint64_t sector, size_t index) {
+void CRAWSearchController::DeliverRequests(uint64_t sector, const uint8_t* held, uint64_t heldSectors) {
     for (int delivered = 0; !m_requests.empty() && delivered < kMaxDeliveriesPerSector; ++delivered) {
         auto it = m_requests.begin();
         if (it->first > sector) return;
@@ -149,12 +183,10 @@ void CRAWSearchController::DeliverRequests(uint64_t sector, size_t index) {
             LogA(2, "sector feeler find less than current sector SECTOR_FEELER");
             continue;
         }
-        // Sectors held from here: the rest of the block (and the look-behind's block).
-        const uint64_t inBuffer = 1 + m_blockCount - index;
         ByteSpan data;
         std::vector<uint8_t> temporary;
-        if (request.count <= inBuffer) {
-            data = ByteSpan(BufferSector(index), SectorBytes(request.count));
+        if (request.count <= heldSectors) {
+            data = ByteSpan(held, SectorBytes(request.count));
         } else if (m_deviceSectors != 0 && first < m_deviceSectors && request.count <= m_deviceSectors - first) {
             temporary.resize(SectorBytes(request.count));
             if (!m_device->ReadSectors(temporary.data(), first, request.count)) continue;
@@ -199,14 +231,16 @@ void CRAWSearchController::SizeWaitingFiles(bool all) {
             file->size = 0;
         }
     }
+    // The history moves on with the next block.
+    RawFileReader::Shared().ForgetView();
 }
 
 void CRAWSearchController::EndScan() {
-    if (m_firstBlockDone && !m_buffer.empty()) {
+    if (m_firstBlockDone && m_begun) {
         if (m_lookBehindPending) {
             const uint64_t last = m_nextSector - 1;
-            EndMarkerStep(last, BufferSector(m_blockCount));
-            DeliverRequests(last, m_blockCount);
+            EndMarkerStep(last, JoinEdge(m_lookBehind.data(), nullptr));
+            DeliverRequests(last, m_lookBehind.data(), 1);
         }
         // The data ended before the marker: the file ends with it.
         if (m_marker.file) EndSearch(m_nextSector * kSectorSize, RawEndReason::kNextFile);
@@ -215,7 +249,9 @@ void CRAWSearchController::EndScan() {
     m_requests.clear();
     m_marker = EndMarker{};
     m_waiting.clear();
-    m_buffer = {};
+    m_block = {};
+    m_joined = {};
+    m_begun = false;
     m_fresh.reset();
     m_lookBehindPending = false;
     RawFileReader::Shared().Reset();

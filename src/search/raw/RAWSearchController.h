@@ -63,12 +63,24 @@ private:
                       ByteSpan second) override;
     void RequestSectors(uint64_t firstSector, uint64_t count, CRawFileInfo* file, uint64_t parameter) override;
 
-    uint8_t* BufferSector(size_t index) { return m_buffer.data() + index * kSectorSize; }
+    /// The block's bytes: the pass's cache itself when it holds them, else a
+    /// copy in m_block (zeros when the read fails).
+    const uint8_t* BlockData(uint64_t firstSector, size_t count);
+    /// Adds the block to the history; without a copy when the pass keeps the
+    /// block in memory for as long as the history needs it.
+    void AppendToHistory(const uint8_t* block);
     void OfferSector(uint64_t sector, const uint8_t* data, ScanStatistics& statistics);
-    /// Sector `sector` at buffer index `index`, followed in the buffer by the
-    /// bytes that come after it on the device (or zeros).
+    /// `data` holds sector `sector` followed by at least 64 bytes that come
+    /// after it on the device (or zeros).
     void EndMarkerStep(uint64_t sector, const uint8_t* data);
-    void DeliverRequests(uint64_t sector, size_t index);
+    /// `sector` followed by `after` (a sector, or zeros when null), for an
+    /// end-marker step on a block's last sector.
+    const uint8_t* JoinEdge(const uint8_t* sector, const uint8_t* after);
+    /// `held` holds `heldSectors` sectors from `sector` on.
+    void DeliverRequests(uint64_t sector, const uint8_t* held, uint64_t heldSectors);
+    [[nodiscard]] bool RequestDue(uint64_t sector) const {
+        return !m_requests.empty() && m_requests.begin()->first <= sector;
+    }
     void EndSearch(uint64_t byteOffset, RawEndReason reason);
     void SizeWaitingFiles(bool all);
     void StartHistory(uint64_t firstSector);
@@ -84,12 +96,15 @@ private:
     CBufferStorageDevice m_history;
     bool m_historyReady = false;
     std::deque<CRawFileInfo*> m_waiting;  // in the order found
-    std::vector<uint8_t> m_buffer;        // look-behind sector, block, one zero sector
+    std::vector<uint8_t> m_block;         // the block when the cache does not hold it
+    std::array<uint8_t, kSectorSize> m_lookBehind{};   // the previous block's last sector
+    std::array<uint8_t, 2 * kSectorSize> m_edge{};     // a block's last sector and what follows
+    std::vector<uint8_t> m_joined;        // look-behind and block, for a request at the look-behind
+    bool m_begun = false;
     std::unique_ptr<CRawFileInfo> m_fresh;
     bool m_firstBlockDone = false;
     bool m_lookBehindPending = false;  // the previous block's last sector is not finished yet
     uint64_t m_nextSector = 0;         // first sector of the block expected next
-    size_t m_blockCount = 0;           // sectors of the block in the buffer
 };
 
 }  // namespace korvix

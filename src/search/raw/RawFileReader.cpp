@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/raw/RawFileReader.h"
 
+#include "storage/BufferStorageDevice.h"
+
 namespace korvix {
 
 RawFileReader& RawFileReader::Shared() {
@@ -17,13 +19,22 @@ void RawFileReader::Open(IStorageDev& device, uint64_t startSector) {
 void RawFileReader::Reset() {
     m_device = nullptr;
     m_windowBytes = 0;
+    m_view = nullptr;
 }
 
 bool RawFileReader::Move(uint64_t firstSector) {
     m_windowBytes = 0;
+    m_view = nullptr;
     if (!m_device) return false;
-    if (!m_window) m_window = std::make_unique<uint8_t[]>(SectorBytes(kReadSectors));
     m_windowSector = firstSector;
+    // The same window without a copy when the history holds it in one piece.
+    if (auto* history = dynamic_cast<CBufferStorageDevice*>(m_device)) {
+        if ((m_view = history->ViewSectors(firstSector, kReadSectors))) {
+            m_windowBytes = SectorBytes(kReadSectors);
+            return true;
+        }
+    }
+    if (!m_window) m_window = std::make_unique<uint8_t[]>(SectorBytes(kReadSectors));
     if (m_device->ReadSectors(m_window.get(), firstSector, kReadSectors)) {
         m_windowBytes = SectorBytes(kReadSectors);
         return true;
@@ -54,13 +65,13 @@ ByteSpan RawFileReader::Read(uint64_t offset, size_t size) {
     }
     const uint64_t inWindow = at - m_windowSector * kSectorSize;
     if (!InRange(m_windowBytes, inWindow, size)) return {};
-    return {m_window.get() + inWindow, size};
+    return {Window() + inWindow, size};
 }
 
 ByteSpan RawFileReader::ReadRun(uint64_t offset) {
     if (Read(offset, 1).empty()) return {};
     const uint64_t inWindow = m_fileStart + offset - m_windowSector * kSectorSize;
-    return {m_window.get() + inWindow, m_windowBytes - inWindow};
+    return {Window() + inWindow, m_windowBytes - inWindow};
 }
 
 }  // namespace korvix

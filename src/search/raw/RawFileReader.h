@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a found file's bytes at offsets from its start sector through one
 // 512 KiB window, shared by every analyser of the thread, so that the walks
-// of many small files near each other cost one device read.
+// of many small files near each other cost one device read. On the scan's
+// history of recent blocks the window is the history's memory itself.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,11 @@ public:
     void Open(IStorageDev& device, uint64_t startSector);
     /// Forgets the window.
     void Reset();
+    /// Forgets the window when it is a device's own memory, which the device
+    /// may reuse from now on.
+    void ForgetView() {
+        if (m_view) Reset();
+    }
 
     /// `size` (at most 512) bytes at byte `offset` of the file; an empty span
     /// when they cannot all be read. Valid until the next read that moves the window.
@@ -40,7 +46,10 @@ public:
 private:
     bool Move(uint64_t firstSector);
 
+    [[nodiscard]] const uint8_t* Window() const { return m_view ? m_view : m_window.get(); }
+
     std::unique_ptr<uint8_t[]> m_window;
+    const uint8_t* m_view = nullptr;  // the window in the device's memory, instead of m_window
     IStorageDev* m_device = nullptr;  // non-owning
     uint64_t m_fileStart = 0;         // device byte of the file's first byte
     uint64_t m_windowSector = 0;      // device sector of the window's first byte

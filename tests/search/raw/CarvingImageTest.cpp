@@ -5,9 +5,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
+#include "search/full/IntelligentSearchController.h"
 #include "search/raw/RawTestBytes.h"
 #include "search/raw/RawScanRunner.h"
 #include "search/raw/RawTypeRegistry.h"
@@ -89,6 +92,52 @@ TEST(CarvingImage, PreOleWordIsFoundWhenDocIsTheOnlySelectedType) {
         auto it = scan.files.find(p.sector);
         ASSERT_NE(it, scan.files.end());
         EXPECT_EQ((*it)->size, ExpectedSize(p, settings));
+    }
+}
+
+using FileRow = std::tuple<uint64_t, int, uint64_t>;  // start sector, type, size
+
+std::vector<FileRow> Rows(const RawFileSet& files) {
+    std::vector<FileRow> rows;
+    for (const auto& f : files) rows.emplace_back(f->startSector, f->fileType, f->size);
+    return rows;
+}
+
+// The full scan keeps its last blocks in the read-ahead's buffers and the
+// signature scanner sizes files straight from them; scanning the device block
+// by block with copies must find the very same files and sizes. The image
+// holds the carving image four times, each copy followed by pseudo-random
+// bytes, so that the kept blocks are reused many times over and files cross
+// the edges of blocks and of the buffer ring; its sector count is cut to a
+// whole number of blocks (the last block is whole but never cached) and to
+// one more than that (a last block of one sector).
+TEST(CarvingImage, FullScanPassFindsWhatABlockByBlockScanFinds) {
+    const std::vector<uint8_t> carve = ImageBytes();
+    ASSERT_FALSE(carve.empty());
+    std::mt19937 random(7);
+    std::vector<uint8_t> image;
+    for (int copy = 0; copy < 4; ++copy) {
+        image.insert(image.end(), carve.begin(), carve.end());
+        for (size_t i = 0; i < 3 * 1048576; ++i) image.push_back(static_cast<uint8_t>(random()));
+    }
+    const uint64_t blocks = image.size() / kSectorSize / CIntelligentSearchController::kBlockSectors;
+    ASSERT_GT(blocks, 2u * CIntelligentSearchController::kKeptBlocks);
+    for (const uint64_t sectors : {blocks * 1000, (blocks - 1) * 1000 + 1}) {
+        SCOPED_TRACE(sectors);
+        std::vector<uint8_t> bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(SectorBytes(sectors)));
+        test::MemoryStorageDev device(std::move(bytes));
+        const ScanSettings settings = test::AllTypesSettings();
+        const test::RawScanResult direct = test::RunRawScan(device, settings);
+
+        RawFileSet files;
+        CRAWSearchController raw(settings);
+        raw.SetRawFileSet(&files);
+        CIntelligentSearchController pass;
+        pass.AddController(&raw);
+        pass.SetDevice(&device);
+        ASSERT_TRUE(pass.RunHere(nullptr));
+        EXPECT_GT(files.size(), 4u * 40u);
+        EXPECT_EQ(Rows(files), Rows(direct.files));
     }
 }
 
