@@ -31,6 +31,13 @@ bool IsFileRecordHeader(ByteSpan record) {
     return us.offset >= 42 && us.offset <= 256;
 }
 
+uint32_t FileRecordSectors(ByteSpan record) {
+    const uint32_t allocated = LoadU32LE(record, 0x1C);
+    if (allocated != 2048 && allocated != 4096) return static_cast<uint32_t>(kSectorsPerFileRecord);
+    const uint32_t sectors = allocated / kSectorSize;
+    return LoadU16LE(record, 6) == sectors + 1 ? sectors : static_cast<uint32_t>(kSectorsPerFileRecord);
+}
+
 ByteSpan RecordExtent(ByteSpan record) {
     const uint16_t count = LoadU16LE(record, 6);
     const size_t protectedBytes = count >= 2 ? (count - 1u) * kSectorSize : 0;

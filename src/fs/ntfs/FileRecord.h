@@ -30,6 +30,12 @@ struct FileRecordHeader {
 /// The cheap first test: signature, update-sequence count and offset.
 [[nodiscard]] bool IsFileRecordHeader(ByteSpan record);
 
+/// Sectors of the file record that `record` (at least its first sector)
+/// starts: its allocated size when that is 2048 or 4096 bytes and its update
+/// sequence protects exactly that many 512-byte sectors, else 2 — every other
+/// header is read as a 1024-byte record.
+[[nodiscard]] uint32_t FileRecordSectors(ByteSpan record);
+
 /// The bytes that belong to the record: at most one 1024-byte record and no
 /// more than its update sequence protects.
 [[nodiscard]] ByteSpan RecordExtent(ByteSpan record);

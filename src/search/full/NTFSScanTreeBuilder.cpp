@@ -9,6 +9,7 @@
 #include "fs/ntfs/ClusterUseBitMap.h"
 #include "fs/ntfs/CommonFileRecordInfo.h"
 #include "fs/ntfs/ExtensionRecords.h"
+#include "fs/ntfs/FileRecord.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/NTFSRecordSet.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
@@ -22,7 +23,7 @@ namespace korvix {
 namespace {
 
 constexpr uint64_t kWindow = 128;      // sectors read at once
-constexpr uint64_t kRecordSectors = 2;
+constexpr uint64_t kMaxRecordSectors = kMaxFileRecordSize / kSectorSize;
 constexpr size_t kMaxRootLabel = 64;
 
 bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
@@ -69,6 +70,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
         group.mft.mftSector = static_cast<int64_t>(mft.sector);
         group.mft.runs = mft.runs;
         group.mft.clusterSizeEstimate = S;
+        group.mft.sectorsPerRecord = mft.recordSectors;
         groups.push_back(std::move(group));
         if (!RunsFit(mft.mirrorRuns, clusters)) continue;
         for (const NTFSRun& run : mft.mirrorRuns)
@@ -95,23 +97,25 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     if (callback) callback->BeginStage(BuilderText(callback, kTextGetNtfsProperties).c_str(),
                                        static_cast<int>(std::min<uint64_t>(windows, INT32_MAX)));
 
-    std::vector<uint8_t> buffer(SectorBytes(kWindow + kRecordSectors));
+    std::vector<uint8_t> buffer(SectorBytes(kWindow + kMaxRecordSectors - 1));
     for (auto& [runFirst, runCount] : runs) {
         for (uint64_t done = 0; done < runCount; done += kWindow) {
             const uint64_t first = runFirst + done;
-            // One sector more than the window, so that a record that starts in
-            // its last sector is whole.
+            // Sectors past the window, so that the largest record that starts
+            // in its last sector is whole.
             const uint64_t n = std::min<uint64_t>(kWindow, runCount - done);
-            const uint64_t readCount = std::min<uint64_t>(n + 1, end - first);
+            const uint64_t readCount = std::min<uint64_t>(n + kMaxRecordSectors - 1, end - first);
             if (!device->ReadSectors(buffer.data(), first, readCount)) {
                 for (uint64_t i = 0; i < readCount; ++i)
                     if (!device->ReadSectors(buffer.data() + i * kSectorSize, first + i, 1))
                         std::fill_n(buffer.data() + i * kSectorSize, kSectorSize, 0);
             }
-            for (uint64_t i = 0; i + kRecordSectors <= readCount && i < n; ++i) {
+            for (uint64_t i = 0; i + kSectorsPerFileRecord <= readCount && i < n; ++i) {
                 const uint64_t sector = first + i;
                 if (inMirror(sector)) continue;
-                std::span<uint8_t> bytes(buffer.data() + i * kSectorSize, kFileRecordSize);
+                const uint64_t recordSectors = FileRecordSectors(ByteSpan(buffer.data() + i * kSectorSize, kSectorSize));
+                if (i + recordSectors > readCount) continue;
+                std::span<uint8_t> bytes(buffer.data() + i * kSectorSize, SectorBytes(recordSectors));
                 Group* group = nullptr;
                 if (groupByMft) {
                     const auto lcn = static_cast<int64_t>((sector - P) / S);
@@ -125,7 +129,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
                 CNTFSRecordSet set(bytes, static_cast<int64_t>(sector), device, {});
                 if (!set.IsValid()) continue;
                 const FileRecordHeader header = set.BaseHeader();
-                ++i;  // the record's second sector starts nothing
+                i += recordSectors - 1;  // the record's other sectors start nothing
                 if (header.IsExtension() || IsHiddenSystemFileAfterFixups(set.BaseRecord())) continue;
                 auto info = std::make_unique<CCommonFileRecordInfo>();
                 info->isDirectory = header.IsDirectory();
@@ -174,7 +178,10 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     root->SetVolumeLayout(P, static_cast<int>(S));
     root->SetFileSystemType(kFsNtfs);
     if (found && found->mftRecordSector >= 0) {
-        const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(found->mftRecordSector), *device);
+        const auto table = m_keptLargeRecordTables.find(static_cast<uint64_t>(found->mftRecordSector));
+        const auto recordSectors =
+            table == m_keptLargeRecordTables.end() ? static_cast<uint32_t>(kSectorsPerFileRecord) : table->second;
+        const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(found->mftRecordSector), *device, recordSectors);
         if (!label.empty() && label.size() <= kMaxRootLabel) root->SetVolumeLabel(label);
     }
     while (CFileNode* child = container->GetFirstChild()) {

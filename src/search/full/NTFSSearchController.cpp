@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kWindowSectors = 16;       // the largest structure examined at one sector
 constexpr size_t kCarrySectors = kWindowSectors - 1;
-constexpr size_t kRecordSectors = 2;        // 1024-byte file records
 constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
 constexpr size_t kRestartPageSectors = 8;
 constexpr size_t kLogPageSectors = 8;        // 4096-byte $LogFile record pages
@@ -121,6 +120,7 @@ void CNTFSSearchController::BeginScan() {
     m_lastMft = SIZE_MAX;
     m_pendingMirrors.clear();
     m_recordRuns.clear();
+    m_largeRecordTables.clear();
     m_typedFiles.clear();
 }
 
@@ -290,11 +290,13 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
 
 void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s,
                                               ScanStatistics& statistics) {
-    if (windowSectors < kRecordSectors) return;
-    const ByteSpan onDisk(window, kFileRecordSize);
+    const uint32_t recordSectors = FileRecordSectors(ByteSpan(window, kSectorSize));
+    if (windowSectors < recordSectors) return;
+    const size_t recordBytes = SectorBytes(recordSectors);
+    const ByteSpan onDisk(window, recordBytes);
     if (!IsFileRecordHeader(onDisk)) return;
-    std::span<uint8_t> record(m_scratch.data(), kFileRecordSize);
-    std::memcpy(record.data(), window, kFileRecordSize);
+    std::span<uint8_t> record(m_scratch.data(), recordBytes);
+    std::memcpy(record.data(), window, recordBytes);
     if (!IsValidFileRecord(record)) return;
     const FileRecordHeader header = ReadFileRecordHeader(record);
     ApplyFixups(record, header.updateSequence);
@@ -308,7 +310,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
     // A metadata name counts only in its own record (when the header tells).
     if (system >= 0 && (!header.recordNumber || *header.recordNumber == static_cast<uint32_t>(system))) {
         switch (static_cast<uint64_t>(system)) {
-            case kMftRecordNumber: OnMftRecord(fixed, s); break;
+            case kMftRecordNumber: OnMftRecord(fixed, s, recordSectors); break;
             case kMirrorRecordNumber: OnMirrorRecord(fixed, s); break;
             case kLogFileRecordNumber: OnLogFile(fixed, s); break;
             case kAttrDefRecordNumber: RememberMetadataFile(fixed, s, m_attrDefRecords); break;
@@ -325,7 +327,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
         }
     }
     if (header.IsDirectory() && header.recordNumber) OnDirectory(fixed, s, static_cast<int64_t>(*header.recordNumber));
-    AddRecordSector(s, kRecordSectors);
+    AddRecordSector(s, recordSectors);
 
     if (!m_rawServices || m_typedFiles.size() >= kMaxCollected) return;
     const auto nameAttribute = FindAttribute(fixed, kAttrTypeFileName, 0);
@@ -349,14 +351,21 @@ void CNTFSSearchController::AddRecordSector(uint64_t s, uint32_t sectors) {
     if (m_recordRuns.size() < kMaxRecordRuns) m_recordRuns.emplace(s, sectors);
 }
 
-void CNTFSSearchController::OnMftRecord(ByteSpan fixed, uint64_t s) {
+void CNTFSSearchController::OnMftRecord(ByteSpan fixed, uint64_t s, uint32_t recordSectors) {
     FoundMft mft;
     mft.sector = s;
+    mft.recordSectors = recordSectors;
     AppendUnnamedDataRuns(fixed, mft.runs);
     mft.clusterSizeEstimate = EstimateClusterSize(fixed);
     if (mft.runs.empty() || VcnToLcn(mft.runs, 0) < 0 || m_mftRecords.size() >= kMaxCollected) return;
     m_mftRecords.push_back(std::move(mft));
     m_lastMft = m_mftRecords.size() - 1;
+    if (recordSectors != kSectorsPerFileRecord) m_largeRecordTables[s] = recordSectors;
+}
+
+uint64_t CNTFSSearchController::RecordSectorsOfTable(int64_t mftSector) const {
+    const auto found = mftSector >= 0 ? m_largeRecordTables.find(static_cast<uint64_t>(mftSector)) : m_largeRecordTables.end();
+    return found == m_largeRecordTables.end() ? kSectorsPerFileRecord : found->second;
 }
 
 void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
@@ -539,7 +548,7 @@ void CNTFSSearchController::CountMetadataMatches(CSearchedNTFSPartitionInfo& c) 
     // The record next to the candidate's $MFT record 0, else the first inside the volume.
     const auto choose = [&](const MetadataFiles& files, uint64_t recordNumber) -> MetadataFiles::const_iterator {
         if (c.mftRecordSector >= 0) {
-            auto at = files.find(static_cast<uint64_t>(c.mftRecordSector) + recordNumber * kRecordSectors);
+            auto at = files.find(static_cast<uint64_t>(c.mftRecordSector) + recordNumber * RecordSectorsOfTable(c.mftRecordSector));
             if (at != files.end()) return at;
         }
         auto first = files.lower_bound(start);
@@ -608,7 +617,8 @@ void CNTFSSearchController::EndScan() {
         const uint64_t k = c.sectorsPerCluster;
         // Without its boot sector a volume is as long as its $Bitmap says.
         if (c.mftRecordSector >= 0 && !(c.evidence & kNtfsPrimaryBoot)) {
-            auto bitmap = m_bitmapClusters.find(static_cast<uint64_t>(c.mftRecordSector) + kBitmapRecordNumber * kRecordSectors);
+            auto bitmap = m_bitmapClusters.find(static_cast<uint64_t>(c.mftRecordSector) +
+                                              kBitmapRecordNumber * RecordSectorsOfTable(c.mftRecordSector));
             if (bitmap != m_bitmapClusters.end() && bitmap->second < c.clusterCount) {
                 c.clusterCount = bitmap->second;
                 c.sectorCount = c.clusterCount * k;
@@ -638,11 +648,14 @@ void CNTFSSearchController::EndScan() {
     size_t labels = 0;
     for (auto& [key, c] : m_candidates) {
         if (c->mftRecordSector < 0 || !m_device || ++labels > kMaxCandidates) continue;
-        c->label = ReadNTFSVolumeLabel(static_cast<uint64_t>(c->mftRecordSector), *m_device);
+        c->label = ReadNTFSVolumeLabel(static_cast<uint64_t>(c->mftRecordSector), *m_device,
+                                       static_cast<uint32_t>(RecordSectorsOfTable(c->mftRecordSector)));
     }
 
     m_keptMftRecords = std::move(m_mftRecords);
     m_keptRecordRuns = std::move(m_recordRuns);
+    m_keptLargeRecordTables = std::move(m_largeRecordTables);
+    m_largeRecordTables.clear();
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_blockCopy);
     m_mftRecords.clear();

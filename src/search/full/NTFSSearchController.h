@@ -56,6 +56,7 @@ public:
         uint64_t sector = 0;
         std::vector<NTFSRun> runs;
         uint32_t clusterSizeEstimate = 0;
+        uint32_t recordSectors = 2;  ///< of its file records: 2, 4 or 8
         /// Of the $MFTMirr record that followed it in its table: where that
         /// table keeps copies of its first records.
         std::vector<NTFSRun> mirrorRuns;
@@ -91,7 +92,7 @@ private:
     void ExamineIndexBlock(const uint8_t* window, size_t windowSectors, uint64_t s);
     void ExamineRestartPage(const uint8_t* window, size_t windowSectors, uint64_t s);
     void ExamineLogRecordPage(const uint8_t* window, size_t windowSectors, uint64_t s);
-    void OnMftRecord(ByteSpan fixed, uint64_t s);
+    void OnMftRecord(ByteSpan fixed, uint64_t s, uint32_t recordSectors);
     void OnMirrorRecord(ByteSpan fixed, uint64_t s);
     void OnDirectory(ByteSpan fixed, uint64_t s, int64_t recordNumber);
     void OnLogFile(ByteSpan fixed, uint64_t s);
@@ -101,6 +102,8 @@ private:
     void CountMetadataMatches(CSearchedNTFSPartitionInfo& candidate) const;
     void AddRecordSector(uint64_t s, uint32_t sectors);
     void FinishCarry();
+    /// Sectors per file record of the table whose record 0 lies at `mftSector`.
+    [[nodiscard]] uint64_t RecordSectorsOfTable(int64_t mftSector) const;
     void SettleMirrors();
 
     /// Inserts `candidate`, or when equal ones exist ORs its flags into them
@@ -147,12 +150,15 @@ private:
     // Candidates placed by a $MFTMirr whose real $MFT was not seen (yet):
     // the sector of the table's record 0 and the candidate.
     std::vector<std::pair<uint64_t, std::unique_ptr<CSearchedNTFSPartitionInfo>>> m_pendingMirrors;
+    // Tables of records larger than 1024 bytes: record 0's sector -> sectors per record.
+    std::map<uint64_t, uint32_t> m_largeRecordTables;
     std::map<uint64_t, uint64_t> m_recordRuns;  // runs of sectors that held base records: start -> count
     std::vector<TypedFile> m_typedFiles;
 
     // What the tree builds need after the pass.
     std::vector<FoundMft> m_keptMftRecords;
     std::map<uint64_t, uint64_t> m_keptRecordRuns;
+    std::map<uint64_t, uint32_t> m_keptLargeRecordTables;
 };
 
 }  // namespace korvix

@@ -134,6 +134,7 @@ struct DamagedVolume {
     std::u16string label;
     const char* volumeName;  // the volume node's name in the tree
     const char* files;       // folder of fullscan-files / fullscan-deleted
+    const char* filesRoot = "fullscan-files";  // where the live files' folder lies
 };
 
 void PrintTo(const DamagedVolume& v, std::ostream* out) { *out << v.image << " at " << v.start; }
@@ -156,7 +157,7 @@ TEST_P(DamagedVolumes, FoundRankedFirstSuggestedAndFilesComeBackByteExact) {
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("korvix-fullscan-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     int compared = 0;
-    for (const char* kind : {"fullscan-files", "fullscan-deleted"}) {
+    for (const char* kind : {v.filesRoot, "fullscan-deleted"}) {
         const std::filesystem::path sources = test::Fixture(kind) / v.files;
         if (!std::filesystem::exists(sources)) continue;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
@@ -180,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedVolume{"fullscan-wiped.img", 133120, kFsNtfs, u"WIPEDNTFS", "1 NTFS", "wiped-ntfs"},
                     DamagedVolume{"fullscan-wiped.img", 2048, kFsFat32, u"WIPEDF32", "1 FAT32", "wiped-fat"},
                     DamagedVolume{"fullscan-fat2ntfs.img", 2048, kFsFat32, u"OLDFAT32", "1 FAT32", "fat2ntfs"},
-                    DamagedVolume{"fullscan-ntfs2fat.img", 2048, kFsNtfs, u"OLDNTFS", "1 NTFS", "ntfs2fat"}),
+                    DamagedVolume{"fullscan-ntfs2fat.img", 2048, kFsNtfs, u"OLDNTFS", "1 NTFS", "ntfs2fat"},
+                    // 4096-byte file records, some across the 1000-sector block edges.
+                    DamagedVolume{"fullscan-ntfs4k.img", 2051, kFsNtfs, u"NTFS4KREC", "1 NTFS", "ntfs4k",
+                                  "fullscan-ntfs4k.files"}),
     [](const testing::TestParamInfo<DamagedVolume>& param) {
         std::string name = std::string(param.param.image).substr(9);
         name = name.substr(0, name.find('.')) + "_" + FileSystemTypeName(param.param.type);
