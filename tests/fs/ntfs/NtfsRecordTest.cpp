@@ -87,6 +87,31 @@ TEST(NtfsBootSector, ClustersUpTo2MiBInEitherForm) {
     }
 }
 
+TEST(NtfsFileRecordSectors, TakenFromTheHeaderOnlyWhenTheUpdateSequenceAgrees) {
+    // Only the two header fields matter, so the headers are hand-built.
+    struct Case {
+        uint32_t allocated;
+        uint16_t usaCount;
+        uint32_t sectors;
+    };
+    const Case cases[] = {
+        {1024, 3, 2}, {2048, 5, 4}, {4096, 9, 8},
+        {4096, 3, 2},    // protects only 1024 bytes: read as a 1024-byte record
+        {4096, 2, 2},    // one entry for 4096 bytes: not a layout this reader fixes up
+        {2048, 9, 2},    // more entries than the record has sectors
+        {8192, 17, 2},   // larger than any record read
+        {0, 9, 2}, {4097, 9, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header(kSectorSize, 0);
+        std::memcpy(header.data(), "FILE", 4);
+        header[6] = static_cast<uint8_t>(c.usaCount);
+        for (int i = 0; i < 4; ++i) header[0x1C + i] = static_cast<uint8_t>(c.allocated >> (8 * i));
+        EXPECT_EQ(FileRecordSectors(header), c.sectors) << c.allocated << "/" << c.usaCount;
+    }
+    EXPECT_EQ(FileRecordSectors(ByteSpan()), 2u) << "an empty span reads as zeros";
+}
+
 TEST(NtfsRunList, Decoding) {
     struct Case {
         std::vector<uint8_t> bytes;
