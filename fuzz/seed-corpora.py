@@ -87,7 +87,7 @@ if dynamic:
 
 # The full scan: stretches of damaged disks that hold an NTFS boot sector,
 # $MFT records and index blocks, and FAT tables and directories.
-for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060)):
+for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060), ("fullscan-ntfs4k.img", 2051)):
     save("fuzz_full_scan", name, read(name, first * 512, 2500 * 512))
 # mkntfs's $AttrDef and the $UpCase behind it: the sector patterns of the NTFS scanner.
 image = read("fullscan-fat2ntfs.img")
