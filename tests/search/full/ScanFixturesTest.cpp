@@ -242,6 +242,35 @@ TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
     }
 }
 
+TEST(FullScanFixtures, LargeRecordsCutByABlockEdgeAreJoined) {
+    // 4096-byte records span 8 sectors: at every shift some of them cross a
+    // 1000-sector block edge, each at another of its sectors.
+    FullScan plain("fullscan-ntfs4k.img");
+    const CSearchedPartitionInfo* expected = plain.Find(2051, kFsNtfs);
+    ASSERT_NE(expected, nullptr);
+    CFileSystemNode* a = plain.Build(*expected);
+    ASSERT_NE(a, nullptr);
+    std::map<std::string, CFileNode*> pa;
+    CollectPaths(a, "", pa);
+    for (uint64_t shift : {1u, 3u, 6u, 505u}) {
+        FullScan shifted("fullscan-ntfs4k.img", shift);
+        const CSearchedPartitionInfo* found = shifted.Find(2051 + shift, kFsNtfs);
+        ASSERT_NE(found, nullptr) << shift;
+        EXPECT_EQ(found->evidencePoints, expected->evidencePoints) << shift;
+        EXPECT_EQ(found->sectorCount, expected->sectorCount) << shift;
+        CFileSystemNode* b = shifted.Build(*found);
+        ASSERT_NE(b, nullptr) << shift;
+        std::map<std::string, CFileNode*> pb;
+        CollectPaths(b, "", pb);
+        std::vector<std::string> namesA, namesB;
+        for (const auto& entry : pa) namesA.push_back(entry.first);
+        for (const auto& entry : pb) namesB.push_back(entry.first);
+        EXPECT_EQ(namesA, namesB) << shift;
+        FreeTree(b);
+    }
+    FreeTree(a);
+}
+
 TEST(FullScanFixtures, ABigClusterVolumeListsEachFileOnce) {
     // 128 KiB clusters (mkntfs + ntfs-3g): the $MFTMirr cluster holds copies
     // of the first 128 records, every file of this volume among them.
