@@ -293,6 +293,29 @@ TEST(FullScanFixtures, ABigClusterVolumeListsEachFileOnce) {
     FreeTree(root);
 }
 
+TEST(FullScanFixtures, FourKRecordsWithTwoMiBClustersListEachFileOnce) {
+    // mkntfs -s 4096 -c 2M + ntfs-3g: 4096-byte records, and a $MFTMirr
+    // cluster that holds copies of the first 512 of them.
+    FullScan scan("ntfs-c2m.img");
+    const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->sectorsPerCluster, 4096u);
+    EXPECT_EQ(found->GetLabel(), u"KORVIX 2M");
+    CFileSystemNode* root = scan.Build(*found);
+    ASSERT_NE(root, nullptr);
+    std::map<std::string, CFileNode*> paths;
+    CollectPaths(root, "", paths);
+    std::ifstream manifest(test::Fixture("ntfs-c2m.manifest"));
+    size_t listed = 0;
+    for (std::string line; std::getline(manifest, line); ++listed) {
+        const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
+        EXPECT_TRUE(paths.count(path)) << path;
+    }
+    EXPECT_GT(listed, 0u);
+    EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
+    FreeTree(root);
+}
+
 TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {
     // The FAT32 that mkfs.fat wrote over the NTFS: boot sector, backup and both FATs.
     FullScan scan("fullscan-ntfs2fat.img");
