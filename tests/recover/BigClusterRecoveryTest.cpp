@@ -41,30 +41,25 @@ TEST(NtfsBigClusters, ListedAndRecoveredByteExact) {
         ASSERT_NE(tree, nullptr);
         EXPECT_EQ(Utf16ToUtf8(tree->GetVolumeLabel()), c.label);
         const auto paths = test::PathsBelow(tree.get());
-        std::ifstream manifest(Fixture(std::string(c.image) + ".manifest"));
-        size_t listed = 0, files = 0;
-        for (std::string line; std::getline(manifest, line); ++listed) {
-            std::istringstream fields(line);
-            std::string path, kind;
-            uint64_t size = 0;
-            std::getline(fields, path, '\t');
-            fields >> kind >> size;
-            SCOPED_TRACE(path);
-            auto it = paths.find(path);
+        const auto manifest = test::ReadManifest(std::string(c.image) + ".manifest");
+        size_t files = 0;
+        for (const test::ManifestEntry& e : manifest) {
+            SCOPED_TRACE(e.path);
+            auto it = paths.find(e.path);
             ASSERT_NE(it, paths.end());
-            EXPECT_EQ(it->second->GetProperties()->IsDirectory(), kind == "d");
-            if (kind == "d") continue;
-            EXPECT_EQ(it->second->GetProperties()->GetSize(), size);
+            EXPECT_EQ(it->second->GetProperties()->IsDirectory(), e.dir);
+            if (e.dir) continue;
+            EXPECT_EQ(it->second->GetProperties()->GetSize(), e.size);
             test::TempDir dir;
             const std::string out = dir.Path() + "/out";
             RecoveryWriterContext context{nullptr, &device};
             EXPECT_EQ(WriteRecoveredFile(context, it->second, out), kRecoverWritten);
             EXPECT_TRUE(context.missing.empty());
-            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string name = e.path.substr(e.path.rfind('/') + 1);
             EXPECT_TRUE(test::ReadAll(out) == test::ReadAll((Fixture("ntfs-bigcluster.src") / name).string()));
             ++files;
         }
-        EXPECT_EQ(paths.size(), listed);
+        EXPECT_EQ(paths.size(), manifest.size());
         EXPECT_EQ(files, 63u);
     }
 }

@@ -105,6 +105,12 @@ void CNTFSSearchController::BeginScan() {
     m_carrySectors = 0;
     m_carryFirst = 0;
     m_candidates.clear();
+    m_lastMft = SIZE_MAX;
+    m_pendingMirrors.clear();
+    ClearPassState();
+}
+
+void CNTFSSearchController::ClearPassState() {
     m_directories.clear();
     m_indexBlocks.clear();
     m_mftRecords.clear();
@@ -117,8 +123,6 @@ void CNTFSSearchController::BeginScan() {
     m_attrDefRuns.Clear();
     m_upCaseRuns.Clear();
     m_logPageRuns.Clear();
-    m_lastMft = SIZE_MAX;
-    m_pendingMirrors.clear();
     m_recordRuns.clear();
     m_largeRecordTables.clear();
     m_typedFiles.clear();
@@ -655,23 +659,9 @@ void CNTFSSearchController::EndScan() {
     m_keptMftRecords = std::move(m_mftRecords);
     m_keptRecordRuns = std::move(m_recordRuns);
     m_keptLargeRecordTables = std::move(m_largeRecordTables);
-    m_largeRecordTables.clear();
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_blockCopy);
-    m_mftRecords.clear();
-    m_recordRuns.clear();
-    m_directories.clear();
-    m_indexBlocks.clear();
-    m_bitmapClusters.clear();
-    m_restartPages.clear();
-    m_logFiles.clear();
-    m_logFileRecords.clear();
-    m_attrDefRecords.clear();
-    m_upCaseRecords.clear();
-    m_attrDefRuns.Clear();
-    m_upCaseRuns.Clear();
-    m_logPageRuns.Clear();
-    m_typedFiles.clear();
+    ClearPassState();  // what the tree builds need was kept above
 }
 
 void CNTFSSearchController::CollectPartitions(SearchedPartitionList& partitions) {

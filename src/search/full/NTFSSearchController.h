@@ -63,6 +63,8 @@ public:
     };
 
 private:
+    /// Drops what only the pass itself needs (found structures, pattern runs).
+    void ClearPassState();
     using CandidateKey = std::pair<uint64_t, uint32_t>;  // working start, sectors per cluster
     using CandidateSet = std::multimap<CandidateKey, std::unique_ptr<CSearchedNTFSPartitionInfo>>;
 

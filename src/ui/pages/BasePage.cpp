@@ -45,15 +45,20 @@ void CBasePage::OnCommand(int command) {
         case kCmdNext: OnNext(); break;
         case kCmdHelp: OpenConfigPage(GetConfig().GetSupportPage()); break;
         case kCmdLanguage:
-            // Pages after the first keep their texts until they are made
-            // again; the header shows the new choice at once.
-            if (ShowLanguageMenu(m_header->LanguageLink()) == LanguageMenuResult::Failed)
-                ShowMessage(this, MessageKind::Error, QStringLiteral("Set locale failed."));
-            m_header->update();
+            switch (ShowLanguageMenu(m_header->LanguageLink())) {
+                case LanguageMenuResult::Applied: OnLanguageApplied(); return;  // the page may be gone now
+                case LanguageMenuResult::Failed:
+                    ShowMessage(this, MessageKind::Error, QStringLiteral("Set locale failed."));
+                    break;
+                default: break;
+            }
+            m_header->update();  // the header shows the choice even when applying it failed
             break;
         default: break;
     }
 }
+
+void CBasePage::OnLanguageApplied() { m_header->update(); }
 
 QRect CBasePage::ContentArea() const {
     return QRect(kContentSideMargin, kContentTop, width() - 2 * kContentSideMargin,

@@ -44,6 +44,9 @@ protected:
     /// language menu, and hands Next to OnNext.
     virtual void OnCommand(int command);
     virtual void OnNext() {}
+    /// A new language was applied. Pages after the first keep their texts
+    /// until they are made again; the header shows the new choice at once.
+    virtual void OnLanguageApplied();
     /// Places the page's content in `area`.
     virtual void LayoutContent(const QRect& area) { (void)area; }
     [[nodiscard]] QRect ContentArea() const;

@@ -8,7 +8,6 @@
 #include "ui/models/CDRPartiListModel.h"
 #include "ui/models/ListModel.h"
 #include "ui/pages/DRToolbar.h"
-#include "ui/pages/DlgHeader.h"
 #include "ui/pages/FullScanFlow.h"
 #include "ui/pages/LostPartitionPage.h"
 #include "ui/pages/PageCommands.h"
@@ -17,7 +16,6 @@
 #include "ui/progress/PreparingFullScanDialog.h"
 #include "ui/settings/AdvanceSettingMasterDlg.h"
 #include "ui/text/DRConfig.h"
-#include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
 #include "ui/widgets/CDiskListCtrl.h"
@@ -147,24 +145,10 @@ void CPartitionPartiPage::StartSearch(int row) {
     RunFullScanFlow(Controller(), disk, Drives());
 }
 
-void CPartitionPartiPage::OnCommand(int command) {
-    if (command != kCmdLanguage) {
-        CDRPartiRecPage::OnCommand(command);
-        return;
-    }
-    switch (ShowLanguageMenu(Header().LanguageLink())) {
-        case LanguageMenuResult::Applied: {
-            // A new page loads every text again; the window keeps its place.
-            Controller().Frame()->setWindowTitle(GetConfig().GetTitle());
-            Controller().ReplaceTop(new CPartitionPartiPage(Controller(), Images()));
-            break;
-        }
-        case LanguageMenuResult::Failed:
-            ShowMessage(this, MessageKind::Error, QStringLiteral("Set locale failed."));
-            Header().update();
-            break;
-        default: Header().update(); break;
-    }
+void CPartitionPartiPage::OnLanguageApplied() {
+    // A new page loads every text again; the window keeps its place.
+    Controller().Frame()->setWindowTitle(GetConfig().GetTitle());
+    Controller().ReplaceTop(new CPartitionPartiPage(Controller(), Images()));
 }
 
 }  // namespace korvix::ui

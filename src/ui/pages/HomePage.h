@@ -54,7 +54,7 @@ public:
     void StartSearch(int row) override;
 
 protected:
-    void OnCommand(int command) override;
+    void OnLanguageApplied() override;
 };
 
 }  // namespace korvix::ui

@@ -100,25 +100,19 @@ TEST(Ntfs4K, ListedAndReadLikeA1024ByteRecordVolume) {
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(Utf16ToUtf8(tree->GetVolumeLabel()), "KORVIX 4K");
     const auto paths = PathsBelow(tree.get());
-    std::ifstream manifest(Fixture("ntfs4k.manifest"));
-    size_t listed = 0;
-    for (std::string line; std::getline(manifest, line); ++listed) {
-        std::istringstream fields(line);
-        std::string path, kind;
-        uint64_t size = 0;
-        std::getline(fields, path, '\t');
-        fields >> kind >> size;
-        SCOPED_TRACE(path);
-        auto it = paths.find(path);
+    const auto manifest = ReadManifest("ntfs4k.manifest");
+    for (const ManifestEntry& e : manifest) {
+        SCOPED_TRACE(e.path);
+        auto it = paths.find(e.path);
         ASSERT_NE(it, paths.end());
-        EXPECT_EQ(it->second->GetProperties()->IsDirectory(), kind == "d");
-        if (kind == "d") continue;
-        EXPECT_EQ(it->second->GetProperties()->GetSize(), size);
+        EXPECT_EQ(it->second->GetProperties()->IsDirectory(), e.dir);
+        if (e.dir) continue;
+        EXPECT_EQ(it->second->GetProperties()->GetSize(), e.size);
         if (it->second->GetProperties()->GetAttributes() & kAttrCompressed) continue;  // expanded by the writer
-        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string name = e.path.substr(e.path.rfind('/') + 1);
         EXPECT_EQ(ReadFileData(it->second, *device), ReadWholeFile(Fixture("ntfs4k.src") / name));
     }
-    EXPECT_EQ(paths.size(), listed);
+    EXPECT_EQ(paths.size(), manifest.size());
 }
 
 // Runs keep their VCNs: clusters that no run maps (a lost extension record,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -22,6 +23,29 @@
 #include "support/MemoryStorageDev.h"
 
 namespace korvix::test {
+
+/// One line of a fixture's manifest (tools/lib/fixture-lib.sh): a path below
+/// the volume, folder or file, size and the three FILETIMEs.
+struct ManifestEntry {
+    std::string path;
+    bool dir = false;
+    uint64_t size = 0, creation = 0, modification = 0, access = 0;
+};
+
+inline std::vector<ManifestEntry> ReadManifest(const std::string& name) {
+    std::ifstream in(Fixture(name));
+    std::vector<ManifestEntry> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        ManifestEntry e;
+        std::string kind;
+        std::getline(fields, e.path, '\t');
+        fields >> kind >> e.size >> e.creation >> e.modification >> e.access;
+        e.dir = kind == "d";
+        out.push_back(e);
+    }
+    return out;
+}
 
 inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,28 +13,6 @@
 namespace korvix::test {
 namespace {
 
-struct ManifestEntry {
-    std::string path;
-    bool dir;
-    uint64_t size, creation, modification, access;
-};
-
-std::vector<ManifestEntry> ReadManifest() {
-    std::ifstream in(Fixture("ntfs.manifest"));
-    std::vector<ManifestEntry> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        ManifestEntry e;
-        std::string kind;
-        std::getline(f, e.path, '\t');
-        f >> kind >> e.size >> e.creation >> e.modification >> e.access;
-        e.dir = kind == "d";
-        out.push_back(e);
-    }
-    return out;
-}
-
 bool IsLinkName(const std::string& path) { return path.rfind("Links/link", 0) == 0; }
 
 class NtfsVolume : public ::testing::Test {
@@ -69,7 +47,7 @@ TEST_F(NtfsVolume, RootIsTheVolumeWithLabelAndLayout) {
 TEST_F(NtfsVolume, EveryLiveFileHasTheSizeAndTimesTheMountShowed) {
     ASSERT_NE(s_tree, nullptr);
     const auto paths = PathsBelow(s_tree);
-    for (const ManifestEntry& e : ReadManifest()) {
+    for (const ManifestEntry& e : ReadManifest("ntfs.manifest")) {
         if (IsLinkName(e.path)) continue;  // one record, one node: checked below
         SCOPED_TRACE(e.path);
         auto it = paths.find(e.path);
@@ -91,7 +69,7 @@ TEST_F(NtfsVolume, NoMetadataFilesAndHardLinksShowOnce) {
     ASSERT_NE(s_tree, nullptr);
     const auto paths = PathsBelow(s_tree);
     std::set<std::string> live;
-    for (const ManifestEntry& e : ReadManifest()) live.insert(e.path);
+    for (const ManifestEntry& e : ReadManifest("ntfs.manifest")) live.insert(e.path);
     int links = 0;
     for (const auto& [path, node] : paths) {
         if (node->GetProperties()->GetState() & kStateDeleted) continue;

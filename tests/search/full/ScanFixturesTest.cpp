@@ -271,49 +271,39 @@ TEST(FullScanFixtures, LargeRecordsCutByABlockEdgeAreJoined) {
     FreeTree(a);
 }
 
-TEST(FullScanFixtures, ABigClusterVolumeListsEachFileOnce) {
-    // 128 KiB clusters (mkntfs + ntfs-3g): the $MFTMirr cluster holds copies
-    // of the first 128 records, every file of this volume among them.
-    FullScan scan("ntfs-c128k.img");
-    const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->sectorsPerCluster, 256u);
-    EXPECT_EQ(found->GetLabel(), u"KORVIX 128K");
-    CFileSystemNode* root = scan.Build(*found);
-    ASSERT_NE(root, nullptr);
-    std::map<std::string, CFileNode*> paths;
-    CollectPaths(root, "", paths);
-    std::ifstream manifest(test::Fixture("ntfs-c128k.manifest"));
-    size_t listed = 0;
-    for (std::string line; std::getline(manifest, line); ++listed) {
-        const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
-        EXPECT_TRUE(paths.count(path)) << path;
+TEST(FullScanFixtures, BigClusterVolumesListEachFileOnce) {
+    // mkntfs + ntfs-3g with large clusters: the $MFTMirr cluster holds copies
+    // of the first records (128 of them at 128 KiB; 512 of the 4096-byte
+    // records at 2 MiB), every file of these volumes among them.
+    const struct {
+        const char* image;
+        uint32_t sectorsPerCluster;
+        std::u16string label;
+    } cases[] = {
+        {"ntfs-c128k", 256, u"KORVIX 128K"},
+        {"ntfs-c2m", 4096, u"KORVIX 2M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        FullScan scan(std::string(c.image) + ".img");
+        const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->sectorsPerCluster, c.sectorsPerCluster);
+        EXPECT_EQ(found->GetLabel(), c.label);
+        CFileSystemNode* root = scan.Build(*found);
+        ASSERT_NE(root, nullptr);
+        std::map<std::string, CFileNode*> paths;
+        CollectPaths(root, "", paths);
+        std::ifstream manifest(test::Fixture(std::string(c.image) + ".manifest"));
+        size_t listed = 0;
+        for (std::string line; std::getline(manifest, line); ++listed) {
+            const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
+            EXPECT_TRUE(paths.count(path)) << path;
+        }
+        EXPECT_GT(listed, 0u);
+        EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
+        FreeTree(root);
     }
-    EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
-    FreeTree(root);
-}
-
-TEST(FullScanFixtures, FourKRecordsWithTwoMiBClustersListEachFileOnce) {
-    // mkntfs -s 4096 -c 2M + ntfs-3g: 4096-byte records, and a $MFTMirr
-    // cluster that holds copies of the first 512 of them.
-    FullScan scan("ntfs-c2m.img");
-    const CSearchedPartitionInfo* found = scan.Find(0, kFsNtfs);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->sectorsPerCluster, 4096u);
-    EXPECT_EQ(found->GetLabel(), u"KORVIX 2M");
-    CFileSystemNode* root = scan.Build(*found);
-    ASSERT_NE(root, nullptr);
-    std::map<std::string, CFileNode*> paths;
-    CollectPaths(root, "", paths);
-    std::ifstream manifest(test::Fixture("ntfs-c2m.manifest"));
-    size_t listed = 0;
-    for (std::string line; std::getline(manifest, line); ++listed) {
-        const std::string path = "1 NTFS/" + line.substr(0, line.find('\t'));
-        EXPECT_TRUE(paths.count(path)) << path;
-    }
-    EXPECT_GT(listed, 0u);
-    EXPECT_EQ(paths.size(), listed + 1) << "the volume node and each file and folder once, no lost copies";
-    FreeTree(root);
 }
 
 TEST(FullScanFixtures, AnIntactFat32ScoresAHundred) {
