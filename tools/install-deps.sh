@@ -1,15 +1,42 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, testing and the fixture
-# builders need. Idempotent: does nothing but a dpkg query when all are present.
+# install-deps.sh [demo|gui|all]: installs the Debian 12 packages that Korvix
+# needs, grouped below by who needs them. "demo" is what tools/run-demo.sh
+# needs (the korvix tool and the demo image), "gui" adds the desktop
+# application, "all" (the default) adds the tests, their fixture builders, the
+# screenshot tour and the benchmarks. Idempotent: only a dpkg query when all
+# are present. tools/check-deps.py checks that every command the project's
+# scripts run comes from one of these packages.
 set -eu
 
-PACKAGES="cmake ninja-build ccache g++ clang libclang-rt-14-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-zlib1g-dev qt6-base-dev libtinyxml2-dev libminizip-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei xdg-utils \
-dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse tzdata fdisk gdisk util-linux mount python3"
+# Building the korvix tool.
+TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev"
+# Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
+DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
+# Building the desktop application, and what it calls at run time.
+GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils"
+# The tests: GoogleTest, the sanitizer and fuzzing build (clang), the desktop
+# tests on the offscreen platform and the roles' scripts.
+TESTS="libgtest-dev libgmock-dev clang libclang-rt-14-dev procps tzdata \
+fonts-dejavu-core fonts-wqy-microhei"
+# The fixture builders: file systems and partition tables made with the real
+# tools, and sample files of every RAW type.
+FIXTURES="dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse e2fsprogs fdisk gdisk \
+python3 perl imagemagick ghostscript sox ffmpeg gcab zip tar gzip"
+# The screenshot tour: a virtual X display with a window manager.
+SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei"
+# The benchmarks, and PhotoRec as the RAW search's peer.
+BENCH="libbenchmark-dev bc testdisk"
+
+case "${1:-all}" in
+    demo) PACKAGES="$TOOL $DEMO_IMAGE" ;;
+    gui) PACKAGES="$TOOL $DEMO_IMAGE $GUI" ;;
+    all) PACKAGES="$TOOL $DEMO_IMAGE $GUI $TESTS $FIXTURES $SCREENSHOTS $BENCH" ;;
+    *) echo "usage: install-deps.sh [demo|gui|all]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
+    case " $missing " in *" $p "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
         missing="$missing $p"
     fi

@@ -5,9 +5,9 @@
 # instead (needs a desktop session: DISPLAY or WAYLAND_DISPLAY).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install-deps.sh"
 if [ "${1:-}" = "--gui" ]; then
-    KORVIX_TARGETS=korvix-gui "$root/tools/build.sh" "$root/build"
+    "$root/tools/install-deps.sh" gui
+    KORVIX_TARGETS=korvix-gui "$root/tools/build.sh" "$root/build" -DKORVIX_GUI=ON
     image="$root/build/fixtures/demo.img"
     [ -f "$image" ] || "$root/tools/make-demo-image.sh" "$image"
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -18,6 +18,7 @@ if [ "${1:-}" = "--gui" ]; then
     exec "$root/build/src/ui/app/korvix-gui" --image "$image"
 fi
 # Only the tool: the tests' fixtures and the benchmarks are not needed here.
+"$root/tools/install-deps.sh" demo
 KORVIX_TARGETS=korvix "$root/tools/build.sh" "$root/build"
 image="$root/build/fixtures/demo.img"
 [ -f "$image" ] || "$root/tools/make-demo-image.sh" "$image"
