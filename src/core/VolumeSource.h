@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/DeviceSet.h"
+#include "core/JobStatus.h"
 #include "core/ScanRange.h"
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/TreePtr.h"
@@ -54,7 +55,7 @@ struct OpenedVolume {
 /// through `progress` (and the full scan's through `scanProgress`, when one
 /// runs; null shows none) while the caller runs `pump`. Raw runs the scan
 /// with the signature search alone, whatever `settings` say. Null with
-/// `error` set on failure; "cancelled" when the user stopped it.
+/// `error` set on failure; kCancelledMessage when the user stopped it.
 [[nodiscard]] std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& devices,
                                                            const VolumeSource& source, const ScanSettings& settings,
                                                            IDIRBuildCallback& progress, const MessagePump& pump,

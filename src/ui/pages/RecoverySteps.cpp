@@ -81,7 +81,7 @@ FileSystemTreePtr BuildFoundTreesStep(QWidget* frame, core::FullScanSession& ses
     core::FoundTrees built = session.BuildTrees(positions, dialog, CProgressDialog::Pump());
     cancelled = dialog.Cancelled();
     if (!built.tree && !cancelled && !built.error.empty())
-        LogA(2, "full scan trees not built: %s", built.error.c_str());
+        LogInfoA("full scan trees not built: %s", built.error.c_str());
     return cancelled ? nullptr : std::move(built.tree);
 }
 
