@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "search/LostPartitions.h"
+#include "search/quick/LostPartitions.h"
 #include "storage/DiskDev.h"
 
 namespace {

@@ -8,9 +8,14 @@ function(korvix_warnings target)
     endif()
 endfunction()
 
-# Adds an engine library: every .cpp of the folder, public include root at src/.
+# korvix_library(NAME [SUBFOLDER...]) adds an engine library: every .cpp of
+# the folder and of the subfolders named, public include root at src/.
 function(korvix_library name)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(dir ${ARGN})
+        list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${patterns})
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     korvix_warnings(${name})

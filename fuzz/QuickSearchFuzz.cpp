@@ -4,7 +4,7 @@
 // fuzzed geometry so that the chain and track probes see the found volumes.
 #include <vector>
 
-#include "search/LostPartitionSearcher.h"
+#include "search/quick/LostPartitionSearcher.h"
 #include "support/MemoryStorageDev.h"
 
 using namespace korvix;

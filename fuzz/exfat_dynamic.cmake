@@ -1,5 +1,3 @@
 # exFAT mount and dynamic-disk database parsing over fuzz bytes.
 korvix_fuzzer(fuzz_exfat_mount ${CMAKE_CURRENT_LIST_DIR}/ExFatMountFuzz.cpp korvix_exfat)
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/VblkParseFuzz.cpp)
-    korvix_fuzzer(fuzz_vblk_parse ${CMAKE_CURRENT_LIST_DIR}/VblkParseFuzz.cpp korvix_layout)
-endif()
+korvix_fuzzer(fuzz_vblk_parse ${CMAKE_CURRENT_LIST_DIR}/VblkParseFuzz.cpp korvix_layout)

@@ -38,7 +38,7 @@ int BuildProgress::EndStage() {
     return CheckCancel();
 }
 
-int BuildProgress::CheckCancel() { return Interrupted() ? -1 : 0; }
+int BuildProgress::CheckCancel() { return Interrupted() ? kCallbackCancel : 0; }
 
 bool BuildProgress::Cancelled() const { return Interrupted(); }
 

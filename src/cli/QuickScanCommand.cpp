@@ -6,8 +6,9 @@
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
 #include "cli/Output.h"
-#include "core/DeviceArgument.h"
 #include "cli/VolumeSourceOptions.h"
+#include "core/DeviceArgument.h"
+#include "core/JobStatus.h"
 #include "core/LostPartitionScan.h"
 #include "platform/Utf.h"
 
@@ -30,7 +31,7 @@ int RunQuickScan(const QuickScanOptions& options, const GlobalOptions& global) {
         result = core::SearchLostPartitions(*opened.disk, progress, progress.Pump(), opened.tableSectorSize);
     }
     if (result.failed) return Fail("the quick search could not start");
-    if (result.cancelled) return Fail("cancelled");
+    if (result.cancelled) return Fail(core::kCancelledMessage);
 
     nlohmann::ordered_json doc;
     doc["lost"] = nlohmann::ordered_json::array();

@@ -3,9 +3,6 @@
 // korvix recover DEVICE --auto --to DIR: recovers every volume with files
 // that the table, the quick search or else the full scan finds, each into a
 // folder of its own.
-#include <fnmatch.h>
-
-#include <deque>
 #include <iostream>
 
 #include "cli/BuildProgress.h"
@@ -16,10 +13,8 @@
 #include "cli/RecoverProgress.h"
 #include "cli/VolumeSourceOptions.h"
 #include "core/AutoRecovery.h"
-#include "fs/tree/TreeOps.h"
-#include "platform/Utf.h"
+#include "core/Recovery.h"
 #include "recover/DestinationChecks.h"
-#include "recover/RecoverJobs.h"
 
 namespace korvix::cli {
 namespace {
@@ -34,70 +29,34 @@ struct RecoverOptions {
     bool autoMode = false;
 };
 
-// Checks the files that the filters keep, then settles the folders' states.
-void CheckSelection(CFileNode* top, const RecoverOptions& options) {
-    std::deque<std::pair<CFileNode*, std::string>> queue{{top, ""}};
-    while (!queue.empty()) {
-        auto [node, path] = queue.front();
-        queue.pop_front();
-        for (CFileNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
-            IFileProperties* props = child->GetProperties();
-            if (!props) continue;
-            const std::string name = Utf16ToUtf8(props->GetName());
-            const std::string childPath = path.empty() ? name : path + "/" + name;
-            if (props->IsDirectory()) {
-                props->SetCheckState(kUnchecked);
-                queue.emplace_back(child, childPath);
-                continue;
-            }
-            bool keep = !options.deletedOnly || (props->GetState() & kStateDeleted);
-            if (keep && !options.mask.empty()) {
-                const std::string& subject = options.mask.find('/') != std::string::npos ? childPath : name;
-                keep = ::fnmatch(options.mask.c_str(), subject.c_str(), FNM_CASEFOLD) == 0;
-            }
-            props->SetCheckState(keep ? kChecked : kUnchecked);
-        }
-    }
-    RefreshCheckStates(top);
+// The request for one volume: the filters applied to its tree, then the
+// destination checks and the job.
+core::RecoveryRequest Request(CFileSystemNode& top, IStorageDev* source, const RecoverOptions& options,
+                              RecoverProgress& progress) {
+    core::RecoveryRequest request;
+    request.source = source;
+    request.volume = &top;
+    request.destination = options.to;
+    request.select = core::MakeFileSelector({options.mask, options.deletedOnly});
+    request.allowOnSource = options.allowSameDisk;
+    request.progress = &progress;
+    request.pump = progress.Pump();
+    return request;
 }
 
-struct VolumeOutcome {
-    int written = 0, failed = 0, incomplete = 0;
-    bool cancelled = false;
-    uint64_t bytes = 0;
-    std::string folder;
-    int encryptedRawStreams = 0;  ///< encrypted files written as raw backup streams
-};
-
-// Filters, checks the destination and recovers one volume's tree. False with
-// `error` set when it cannot start; `skipped` when no file matches.
-bool RecoverVolume(CFileSystemNode& top, IStorageDev* source, const RecoverOptions& options, bool quiet,
-                   VolumeOutcome& outcome, bool& skipped, std::string& error) {
-    CheckSelection(&top, options);
-    skipped = !top.GetProperties() || top.GetProperties()->GetCheckState() == kUnchecked;
-    if (skipped) return true;
-    FileSelectionStats stats;
-    top.GetSelectionStats(stats);
-    const DestinationVerdict verdict = CheckRecoveryDestination(options.to, top, source);
-    if (!verdict.ok) {
-        error = verdict.message;
-        return false;
+// Why a recovery that did not run stopped, in words; empty when it ran.
+std::string NotRunMessage(const core::RecoveryOutcome& outcome, const RecoverOptions& options) {
+    switch (outcome.status) {
+        case core::RecoveryStatus::Done:
+        case core::RecoveryStatus::Cancelled: return {};
+        case core::RecoveryStatus::NothingSelected: return "nothing to recover: no file matches";
+        case core::RecoveryStatus::DestinationRefused: return outcome.destination.message;
+        case core::RecoveryStatus::DestinationOnSource:
+            return "the destination is on the disk being recovered; writing there can destroy the files you want "
+                   "back (give --allow-same-disk to write there anyway)";
+        case core::RecoveryStatus::NotStarted: return "cannot start the recovery into " + options.to;
     }
-    if (verdict.askOnSource && !options.allowSameDisk) {
-        error = "the destination is on the disk being recovered; writing there can destroy the files you want back "
-                "(give --allow-same-disk to write there anyway)";
-        return false;
-    }
-    RecoverProgress progress(quiet);
-    progress.SetTotals(static_cast<int>(stats.checkedFiles), stats.checkedSize);
-    RecoverTreeJob job;
-    if (!RecoverTree(&progress, source, &top, options.to, job, progress.Pump())) {
-        error = "cannot start the recovery into " + options.to;
-        return false;
-    }
-    outcome = {job.filesWritten, job.filesFailed, job.filesIncomplete, job.outcome == 2, progress.Bytes(), job.folder,
-               static_cast<int>(verdict.encryptedAsRawStream)};
-    return true;
+    return {};
 }
 
 // Also with --json: a script that only reads standard output must still be
@@ -130,11 +89,13 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     if (!volume) return Fail(error);
     if (volume->tree->IsFileSystemNode() != 1) return Fail("the volume's tree has no volume node");
     auto& top = static_cast<CFileSystemNode&>(*volume->tree);
-    VolumeOutcome outcome;
-    bool skipped = false;
-    if (!RecoverVolume(top, volume->source, options, global.quiet || options.json, outcome, skipped, error))
-        return Fail(error);
-    if (skipped) return Fail("nothing to recover: no file matches");
+    core::RecoveryOutcome outcome;
+    {
+        RecoverProgress progress(global.quiet || options.json);
+        outcome = core::RecoverFiles(Request(top, volume->source, options, progress));
+    }
+    if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
+    const bool cancelled = outcome.status == core::RecoveryStatus::Cancelled;
 
     if (options.json) {
         nlohmann::ordered_json doc;
@@ -143,7 +104,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["failed"] = outcome.failed;
         doc["incomplete"] = outcome.incomplete;
         doc["encrypted_raw_streams"] = outcome.encryptedRawStreams;
-        doc["cancelled"] = outcome.cancelled;
+        doc["cancelled"] = cancelled;
         doc["bytes"] = outcome.bytes;
         PrintJson(doc);
     } else {
@@ -151,10 +112,10 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
         ReportEncryptedRawStreams(outcome.encryptedRawStreams);
-        if (outcome.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+        if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
     ReportFailedFiles(outcome.failed);
-    return outcome.cancelled || outcome.failed ? kExitFailed : kExitOk;
+    return cancelled || outcome.failed ? kExitFailed : kExitOk;
 }
 
 const char* OriginName(core::AutoVolumes::Origin origin) {
@@ -177,47 +138,42 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     {
         BuildProgress progress(quiet);
         FullScanProgress scanProgress(quiet);
-        const bool ok = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(),
-                                                   scanProgress, progress, progress.Pump(), found, error);
+        const core::JobStatus status = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector},
+                                                                  GetScanSettings(), scanProgress, progress,
+                                                                  progress.Pump(), found, error);
         scanProgress.Finish();
-        if (!ok) return Fail(error);
+        if (status != core::JobStatus::Done) return Fail(error);
     }
     if (found.volumes.empty()) return Fail("no files found on " + s.devices[0]);
 
     nlohmann::ordered_json doc;
     doc["origin"] = OriginName(found.origin);
     doc["volumes"] = nlohmann::ordered_json::array();
-    int written = 0, failed = 0, incomplete = 0, encryptedRawStreams = 0;
-    uint64_t bytes = 0;
-    bool cancelled = false;
+    core::RecoveryTotals totals;
     for (auto& v : found.volumes) {
-        VolumeOutcome outcome;
-        bool skipped = false;
-        if (!RecoverVolume(*v.tree, v.source, options, quiet, outcome, skipped, error)) return Fail(error);
-        if (skipped) continue;
-        written += outcome.written;
-        failed += outcome.failed;
-        incomplete += outcome.incomplete;
-        encryptedRawStreams += outcome.encryptedRawStreams;
-        bytes += outcome.bytes;
+        core::RecoveryOutcome outcome;
+        {
+            RecoverProgress progress(quiet);
+            outcome = core::RecoverFiles(Request(*v.tree, v.source, options, progress));
+        }
+        if (outcome.status == core::RecoveryStatus::NothingSelected) continue;
+        if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
+        totals.Add(outcome);
         nlohmann::ordered_json j;
         j["folder"] = outcome.folder;
         j["written"] = outcome.written;
         j["failed"] = outcome.failed;
         j["incomplete"] = outcome.incomplete;
         doc["volumes"].push_back(j);
-        if (outcome.cancelled) {
-            cancelled = true;
-            break;
-        }
+        if (totals.cancelled) break;
     }
     if (doc["volumes"].empty()) return Fail("nothing to recover: no file matches");
-    doc["written"] = written;
-    doc["failed"] = failed;
-    doc["incomplete"] = incomplete;
-    doc["encrypted_raw_streams"] = encryptedRawStreams;
-    doc["cancelled"] = cancelled;
-    doc["bytes"] = bytes;
+    doc["written"] = totals.written;
+    doc["failed"] = totals.failed;
+    doc["incomplete"] = totals.incomplete;
+    doc["encrypted_raw_streams"] = totals.encryptedRawStreams;
+    doc["cancelled"] = totals.cancelled;
+    doc["bytes"] = totals.bytes;
     if (options.json) {
         PrintJson(doc);
     } else {
@@ -226,13 +182,13 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         for (const auto& j : doc["volumes"])
             std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() << " files into "
                       << ForTerminal(j["folder"].get<std::string>()) << '\n';
-        std::cout << "In all " << written + incomplete << " files (" << FormatSize(bytes) << ")\n";
-        ReportIncomplete(incomplete);
-        ReportEncryptedRawStreams(encryptedRawStreams);
-        if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+        std::cout << "In all " << totals.written + totals.incomplete << " files (" << FormatSize(totals.bytes) << ")\n";
+        ReportIncomplete(totals.incomplete);
+        ReportEncryptedRawStreams(totals.encryptedRawStreams);
+        if (totals.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
-    ReportFailedFiles(failed);
-    return cancelled || failed ? kExitFailed : kExitOk;
+    ReportFailedFiles(totals.failed);
+    return totals.cancelled || totals.failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace

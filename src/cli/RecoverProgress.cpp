@@ -39,7 +39,7 @@ int RecoverProgress::FileIncomplete(const char16_t*) {
     return QueryCancel();
 }
 
-int RecoverProgress::QueryCancel() { return Interrupted() ? -1 : 0; }
+int RecoverProgress::QueryCancel() { return Interrupted() ? kCallbackCancel : 0; }
 
 bool RecoverProgress::Cancelled() const { return Interrupted(); }
 

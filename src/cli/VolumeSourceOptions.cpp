@@ -2,7 +2,6 @@
 #include "cli/VolumeSourceOptions.h"
 
 #include "cli/FullScanProgress.h"
-#include "core/FullScan.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix::cli {
@@ -50,29 +49,15 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                                    std::string& error, bool quiet) {
     if (!ApplyRawOptions(options.rawOptions, GetScanSettings(), error)) return nullptr;
-    if (options.raw) {
-        // The signature search alone: its files of the whole disk under "Raw Files".
-        ScanSettings settings = GetScanSettings();
-        settings.recoverRawFiles = true;
-        settings.recoverRawFilesOnly = true;
-        FullScanProgress scanProgress(quiet);
-        auto opened = core::OpenFoundTrees(options.devices, {}, {options.firstSector, options.lastSector}, settings,
-                                           scanProgress, progress, progress.Pump(), error);
-        scanProgress.Finish();
-        return opened;
-    }
-    if (!options.found.empty()) {
-        FullScanProgress scanProgress(quiet);
-        auto opened = core::OpenFoundTrees(options.devices, options.found, {options.firstSector, options.lastSector},
-                                           GetScanSettings(), scanProgress, progress, progress.Pump(), error);
-        scanProgress.Finish();
-        return opened;
-    }
     using Kind = core::VolumeSource::Kind;
     // Numbers below 1 stay out of range rather than wrapping.
     const auto number = [](int n) { return n < 1 ? uint64_t{0} : static_cast<uint64_t>(n); };
     core::VolumeSource source;
-    if (options.lost)
+    if (options.raw)
+        source.kind = Kind::Raw;
+    else if (!options.found.empty())
+        source = {Kind::Found, 0, 0, options.found};
+    else if (options.lost)
         source = {Kind::Lost, number(*options.lost)};
     else if (options.volume)
         source = {Kind::Volume, number(*options.volume)};
@@ -81,7 +66,12 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
     else
         source = {Kind::At, options.at.value_or(0)};
     source.sectorSize = options.sectorSize;
-    return core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error);
+    source.range = {options.firstSector, options.lastSector};
+    FullScanProgress scanProgress(quiet);
+    auto opened =
+        core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);
+    scanProgress.Finish();
+    return opened;
 }
 
 }  // namespace korvix::cli

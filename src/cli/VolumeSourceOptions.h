@@ -43,7 +43,7 @@ void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize);
 /// Opens the devices and builds the chosen volume's tree (with --found: runs
 /// the full scan and builds the chosen partitions' trees under one root)
 /// with the current scan settings. Null with `error` set on failure
-/// ("cancelled" when the user stopped it). `quiet` hides the scan's bar.
+/// (core::kCancelledMessage when the user stopped it). `quiet` hides the scan's bar.
 [[nodiscard]] std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options,
                                                                  BuildProgress& progress, std::string& error,
                                                                  bool quiet = false);

@@ -16,10 +16,14 @@ bool HasFiles(const FileSystemTreePtr& tree) { return tree && tree->GetFirstChil
 
 }  // namespace
 
-bool FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
-                          IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
-                          const MessagePump& pump, AutoVolumes& out, std::string& error) {
-    if (!OpenDeviceSet({device}, out.set, error, true)) return false;
+JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
+                               IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
+                               const MessagePump& pump, AutoVolumes& out, std::string& error) {
+    const auto cancelled = [&error] {
+        error = kCancelledMessage;
+        return JobStatus::Cancelled;
+    };
+    if (!OpenDeviceSet({device}, out.set, error, true)) return JobStatus::Failed;
     CDiskDev& disk = *out.set.devices[0].disk;
     // Disk ranges [start, end) of the volumes taken, so that a later stage
     // adds only volumes elsewhere.
@@ -40,10 +44,7 @@ bool FindVolumesToRecover(const std::string& device, const ScanRange& range, con
     for (const ListedPartition& p : out.set.partitions) {
         VolumeRequest request{&disk, p.record.startSector, p.record.sectorCount, &progress, pump, settings};
         VolumeTreeResult built = BuildVolumeTree(request);
-        if (built.status == TreeBuildStatus::Cancelled || UserCancelled(progress)) {
-            error = "cancelled";
-            return false;
-        }
+        if (built.status == TreeBuildStatus::Cancelled || UserCancelled(progress)) return cancelled();
         if (built.status == TreeBuildStatus::Built && HasFiles(built.tree)) {
             out.volumes.push_back({&disk, std::move(built.tree)});
             taken.emplace_back(p.record.startSector, p.record.startSector + p.record.sectorCount);
@@ -52,50 +53,38 @@ bool FindVolumesToRecover(const std::string& device, const ScanRange& range, con
             unread.emplace_back(p.record.startSector, p.record.sectorCount);
         }
     }
-    if (!out.volumes.empty() && unread.empty()) return true;
+    if (!out.volumes.empty() && unread.empty()) return JobStatus::Done;
 
     // 2. Partitions the table lost, found by their boot sectors.
     QuickSearchResult quick = SearchLostPartitions(disk, progress, pump);
-    if (quick.cancelled || UserCancelled(progress)) {
-        error = "cancelled";
-        return false;
-    }
+    if (quick.cancelled || UserCancelled(progress)) return cancelled();
     for (const LostPartitionRecord& record : quick.lost) {
         if (!isFree(record.startSector, record.sectorCount)) continue;
         FileSystemTreePtr tree = BuildLostTree(record, settings, &progress, pump);
-        if (UserCancelled(progress)) {
-            error = "cancelled";
-            return false;
-        }
+        if (UserCancelled(progress)) return cancelled();
         if (!HasFiles(tree)) continue;
         out.windows.push_back(record.device);
         out.volumes.push_back({record.device.get(), std::move(tree)});
         taken.emplace_back(record.startSector, record.startSector + record.sectorCount);
         out.origin = AutoVolumes::Origin::Lost;
     }
-    if (!out.volumes.empty() && !stillUnread()) return true;
+    if (!out.volumes.empty() && !stillUnread()) return JobStatus::Done;
 
     // 3. Whatever the full scan rebuilds: the suggested partitions.
     out.fullScan = std::make_unique<FullScanSession>(disk, settings);
     if (!out.fullScan->Run(scanProgress, pump, range)) {
         error = "the full scan could not start";
-        return false;
+        return JobStatus::Failed;
     }
-    if (out.fullScan->WasCancelled()) {
-        error = "cancelled";
-        return false;
-    }
+    if (out.fullScan->WasCancelled()) return cancelled();
     for (size_t position : out.fullScan->Suggested()) {
         const CSearchedPartitionInfo& p = *out.fullScan->Partitions()[position];
         if (!isFree(p.startSector, p.sectorCount)) continue;
         // One tree per volume, so that each lands in a folder of its own.
         const size_t one[] = {position};
-        std::string buildError;
-        FileSystemTreePtr root = out.fullScan->BuildTrees(one, progress, pump, buildError);
-        if (buildError == "cancelled") {
-            error = buildError;
-            return false;
-        }
+        FoundTrees built = out.fullScan->BuildTrees(one, progress, pump);
+        if (built.status == JobStatus::Cancelled) return cancelled();
+        FileSystemTreePtr& root = built.tree;
         CFileNode* volume = root ? root->GetFirstChild() : nullptr;
         if (!volume || volume->IsFileSystemNode() != 1) continue;
         root->RemoveChild(volume);  // the volume node, detached from the scan's root
@@ -106,7 +95,7 @@ bool FindVolumesToRecover(const std::string& device, const ScanRange& range, con
         taken.emplace_back(p.startSector, p.EndSector());
         out.origin = AutoVolumes::Origin::FullScan;
     }
-    return true;
+    return JobStatus::Done;
 }
 
 }  // namespace korvix::core

@@ -12,6 +12,7 @@
 
 #include "core/DeviceSet.h"
 #include "core/FullScan.h"
+#include "core/JobStatus.h"
 #include "fs/tree/TreePtr.h"
 
 namespace korvix::core {
@@ -32,10 +33,11 @@ struct AutoVolumes {
 };
 
 /// Opens `device` and finds its volumes with files, trying the table, then
-/// the quick search, then the full scan over `range`. False with `error`
-/// set when the device cannot be opened, a search cannot start or the user
-/// cancelled ("cancelled"); true with no volumes when nothing was found.
-[[nodiscard]] bool FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
+/// the quick search, then the full scan over `range`. Done, with no volumes
+/// when nothing was found; Failed with `error` set when the device cannot be
+/// opened or a search cannot start; Cancelled (`error` kCancelledMessage)
+/// when the user stopped it.
+[[nodiscard]] JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                         IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
                                         const MessagePump& pump, AutoVolumes& out, std::string& error);
 

@@ -6,8 +6,6 @@
 #include "search/full/PartitionRanking.h"
 #include "search/raw/RAWSearchController.h"
 #include "search/raw/RawTreeBuilder.h"
-#include "core/DeviceSet.h"
-#include "storage/DiskDev.h"
 
 namespace korvix::core {
 
@@ -61,17 +59,18 @@ std::vector<size_t> FullScanSession::Suggested() const {
     return positions;
 }
 
-FileSystemTreePtr FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
-                                    const MessagePump& pump, std::string& error) {
+FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
+                                       const MessagePump& pump) {
+    FoundTrees out;
     if (positions.size() > kMaxChosenPartitions) {
-        error = "choose no more than " + std::to_string(kMaxChosenPartitions) + " partitions";
-        return nullptr;
+        out.error = "choose no more than " + std::to_string(kMaxChosenPartitions) + " partitions";
+        return out;
     }
     std::vector<const CSearchedPartitionInfo*> chosen;
     for (size_t position : positions) {
         if (position >= m_partitions.size()) {
-            error = "no found partition " + std::to_string(position + 1);
-            return nullptr;
+            out.error = "no found partition " + std::to_string(position + 1);
+            return out;
         }
         chosen.push_back(m_partitions[position].get());
     }
@@ -90,56 +89,21 @@ FileSystemTreePtr FullScanSession::BuildTrees(std::span<const size_t> positions,
         },
         pump);
     if (!ran) {
-        error = "the tree build could not start";
-        return nullptr;
+        out.error = "the tree build could not start";
+        return out;
     }
     if (progress.CheckCancel() == kCallbackCancel) {
-        error = "cancelled";
-        return nullptr;
+        out.status = JobStatus::Cancelled;
+        out.error = kCancelledMessage;
+        return out;
     }
     if (!root || !root->GetFirstChild()) {
-        error = "no files could be found in the chosen partitions";
-        return nullptr;
+        out.error = "no files could be found in the chosen partitions";
+        return out;
     }
-    return root;
-}
-
-}  // namespace korvix::core
-
-namespace korvix::core {
-
-std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& devices, std::span<const int> numbers,
-                                             const ScanRange& range, const ScanSettings& settings,
-                                             IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
-                                             const MessagePump& pump, std::string& error) {
-    auto opened = std::make_unique<OpenedVolume>();
-    if (devices.empty() || !OpenDeviceSet({devices.front()}, opened->set, error, false)) {
-        if (error.empty()) error = "no device given";
-        return nullptr;
-    }
-    CDiskDev* disk = opened->set.devices[0].disk.get();
-    opened->fullScan = std::make_unique<FullScanSession>(*disk, settings);
-    if (!opened->fullScan->Run(scanProgress, pump, range)) {
-        error = "the full scan could not start";
-        return nullptr;
-    }
-    if (opened->fullScan->WasCancelled()) {
-        error = "cancelled";
-        return nullptr;
-    }
-    std::vector<size_t> positions;
-    const size_t found = opened->fullScan->Partitions().size();
-    for (int n : numbers) {
-        if (n < 1 || static_cast<size_t>(n) > found) {
-            error = "no found partition " + std::to_string(n) + ": 'korvix full-scan --all' lists " + std::to_string(found);
-            return nullptr;
-        }
-        positions.push_back(static_cast<size_t>(n - 1));
-    }
-    opened->tree = opened->fullScan->BuildTrees(positions, progress, pump, error);
-    if (!opened->tree) return nullptr;
-    opened->source = disk;
-    return opened;
+    out.status = JobStatus::Done;
+    out.tree = std::move(root);
+    return out;
 }
 
 }  // namespace korvix::core

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/JobStatus.h"
+#include "core/ScanRange.h"
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/TreePtr.h"
 #include "platform/WorkerJob.h"
@@ -22,10 +24,11 @@
 
 namespace korvix::core {
 
-/// The sectors a scan covers, both included; by default the whole disk.
-struct ScanRange {
-    uint64_t firstSector = 0;
-    uint64_t lastSector = UINT64_MAX;
+/// The trees of the partitions chosen from a full scan, under one root.
+struct FoundTrees {
+    JobStatus status = JobStatus::Failed;
+    FileSystemTreePtr tree;  ///< set when Done
+    std::string error;       ///< why not, when Failed; kCancelledMessage when Cancelled
 };
 
 /// One full scan of one disk. Keeps the scanners after the pass: they build
@@ -62,11 +65,10 @@ public:
     /// The trees of the partitions at `positions` (in Partitions(), from 0)
     /// under one root, on a worker thread while the caller runs `pump`; at
     /// most kMaxChosenPartitions. With no partitions found at all, the files
-    /// of the signature search alone. Null with `error` set when nothing
-    /// could be built, positions are out of range, or the user cancelled
-    /// ("cancelled").
-    [[nodiscard]] FileSystemTreePtr BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
-                                     const MessagePump& pump, std::string& error);
+    /// of the signature search alone. Failed when nothing could be built or
+    /// positions are out of range; Cancelled when the user stopped it.
+    [[nodiscard]] FoundTrees BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
+                                        const MessagePump& pump);
 
 private:
     IStorageDev& m_disk;
@@ -84,23 +86,5 @@ private:
     uint64_t m_diskSectors = 0;
     bool m_cancelled = false;
 };
-
-}  // namespace korvix::core
-
-#include "core/VolumeSource.h"
-
-namespace korvix::core {
-
-/// Opens the first of `devices`, runs the full scan over `range` (progress
-/// through `scanProgress`) and builds the trees of the found partitions
-/// `numbers` (from 1, in the ranked list of every partition found) under one
-/// root. Null with `error` set when the scan or the builds fail, a number is
-/// out of range, or the user cancelled ("cancelled").
-[[nodiscard]] std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& devices,
-                                                           std::span<const int> numbers, const ScanRange& range,
-                                                           const ScanSettings& settings,
-                                                           IIntelligentSearchCallback& scanProgress,
-                                                           IDIRBuildCallback& progress, const MessagePump& pump,
-                                                           std::string& error);
 
 }  // namespace korvix::core

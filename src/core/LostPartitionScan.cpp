@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "search/LostPartitionTree.h"
+#include "search/quick/LostPartitionTree.h"
 
 namespace korvix::core {
 namespace {

@@ -7,7 +7,7 @@
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/TreePtr.h"
 #include "platform/WorkerJob.h"
-#include "search/LostPartitions.h"
+#include "search/quick/LostPartitions.h"
 #include "settings/ScanSettings.h"
 #include "storage/DiskDev.h"
 

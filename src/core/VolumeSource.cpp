@@ -2,7 +2,6 @@
 #include "core/VolumeSource.h"
 
 #include "core/FullScan.h"
-
 #include "core/LostPartitionScan.h"
 #include "core/VolumeTree.h"
 #include "fs/tree/FileSystemType.h"
@@ -11,6 +10,56 @@ namespace korvix::core {
 namespace {
 
 bool UserCancelled(IDIRBuildCallback& progress) { return progress.CheckCancel() == kCallbackCancel; }
+
+// For a scan nobody watches.
+class SilentScanProgress final : public IIntelligentSearchCallback {
+public:
+    void ReportProgress(uint64_t) override {}
+    void BeginProgress(uint64_t, uint64_t) override {}
+    [[nodiscard]] bool IsCancelled() override { return false; }
+    void GetStatistics(ScanStatistics& out) override { out = ScanStatistics{}; }
+    void SetStatistics(const ScanStatistics&) override {}
+};
+
+// Runs the full scan on the first device and builds the trees of the found
+// partitions `numbers` (from 1) under one root.
+std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& devices, std::span<const int> numbers,
+                                             const ScanRange& range, const ScanSettings& settings,
+                                             IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
+                                             const MessagePump& pump, std::string& error) {
+    auto opened = std::make_unique<OpenedVolume>();
+    if (devices.empty() || !OpenDeviceSet({devices.front()}, opened->set, error, false)) {
+        if (error.empty()) error = "no device given";
+        return nullptr;
+    }
+    CDiskDev* disk = opened->set.devices[0].disk.get();
+    opened->fullScan = std::make_unique<FullScanSession>(*disk, settings);
+    if (!opened->fullScan->Run(scanProgress, pump, range)) {
+        error = "the full scan could not start";
+        return nullptr;
+    }
+    if (opened->fullScan->WasCancelled()) {
+        error = kCancelledMessage;
+        return nullptr;
+    }
+    std::vector<size_t> positions;
+    const size_t found = opened->fullScan->Partitions().size();
+    for (int n : numbers) {
+        if (n < 1 || static_cast<size_t>(n) > found) {
+            error = "no found partition " + std::to_string(n) + ": 'korvix full-scan --all' lists " + std::to_string(found);
+            return nullptr;
+        }
+        positions.push_back(static_cast<size_t>(n - 1));
+    }
+    FoundTrees built = opened->fullScan->BuildTrees(positions, progress, pump);
+    if (built.status != JobStatus::Done) {
+        error = std::move(built.error);
+        return nullptr;
+    }
+    opened->tree = std::move(built.tree);
+    opened->source = disk;
+    return opened;
+}
 
 std::unique_ptr<OpenedVolume> OpenLostPartition(std::unique_ptr<OpenedVolume> opened, uint64_t n,
                                                 const ScanSettings& settings, IDIRBuildCallback& progress,
@@ -22,7 +71,7 @@ std::unique_ptr<OpenedVolume> OpenLostPartition(std::unique_ptr<OpenedVolume> op
         return nullptr;
     }
     if (result.cancelled) {
-        error = "cancelled";
+        error = kCancelledMessage;
         return nullptr;
     }
     if (n < 1 || n > result.lost.size()) {
@@ -35,7 +84,7 @@ std::unique_ptr<OpenedVolume> OpenLostPartition(std::unique_ptr<OpenedVolume> op
     opened->source = record.device.get();
     opened->tree = BuildLostTree(record, settings, &progress, pump);
     if (!opened->tree) {
-        error = UserCancelled(progress) ? "cancelled"
+        error = UserCancelled(progress) ? kCancelledMessage
                                         : "no files found in lost partition " + std::to_string(n) + " (" +
                                               FileSystemTypeName(record.fileSystem) + " at sector " +
                                               std::to_string(record.startSector) + ")";
@@ -51,7 +100,19 @@ OpenedVolume::~OpenedVolume() = default;
 
 std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& devices, const VolumeSource& source,
                                              const ScanSettings& settings, IDIRBuildCallback& progress,
-                                             const MessagePump& pump, std::string& error) {
+                                             const MessagePump& pump, std::string& error,
+                                             IIntelligentSearchCallback* scanProgress) {
+    SilentScanProgress silent;
+    IIntelligentSearchCallback& scan = scanProgress ? *scanProgress : silent;
+    if (source.kind == VolumeSource::Kind::Found)
+        return OpenFoundTrees(devices, source.found, source.range, settings, scan, progress, pump, error);
+    if (source.kind == VolumeSource::Kind::Raw) {
+        // The signature search alone: its files of the whole disk under "Raw Files".
+        ScanSettings rawOnly = settings;
+        rawOnly.recoverRawFiles = true;
+        rawOnly.recoverRawFilesOnly = true;
+        return OpenFoundTrees(devices, std::span<const int>(), source.range, rawOnly, scan, progress, pump, error);
+    }
     auto opened = std::make_unique<OpenedVolume>();
     // Only partitions and dynamic volumes need the tables and databases read.
     const bool analyze = source.kind == VolumeSource::Kind::Volume || source.kind == VolumeSource::Kind::Dynamic;
@@ -84,6 +145,9 @@ std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& dev
             request.sectorCount = v.sectorCount;
             break;
         }
+        case VolumeSource::Kind::Found:
+        case VolumeSource::Kind::Raw:
+            return nullptr;  // opened through the full scan above
         case VolumeSource::Kind::At: {
             CDiskDev* disk = set.devices[0].disk.get();
             const uint64_t sectors = disk->GetSectorCount();
@@ -101,7 +165,7 @@ std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& dev
     opened->source = request.disk;
     VolumeTreeResult built = BuildVolumeTree(request);
     if (built.status == TreeBuildStatus::Cancelled) {
-        error = "cancelled";
+        error = kCancelledMessage;
         return nullptr;
     }
     if (built.status != TreeBuildStatus::Built) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which volume a job opens — the volume at a sector, a partition of the
-// tables, a dynamic volume, a lost partition of the quick search — and
+// tables, a dynamic volume, a lost partition of the quick search, found
+// partitions of the full scan, the files of the signature search — and
 // opening its tree.
 #pragma once
 
@@ -9,9 +10,12 @@
 #include <vector>
 
 #include "core/DeviceSet.h"
+#include "core/JobStatus.h"
+#include "core/ScanRange.h"
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/TreePtr.h"
 #include "platform/WorkerJob.h"
+#include "search/full/IIntelligentSearchCallback.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix::core {
@@ -22,10 +26,16 @@ struct VolumeSource {
         Volume,   ///< partition `number` (from 1) of the devices' tables
         Dynamic,  ///< dynamic volume `number` (from 1)
         Lost,     ///< lost partition `number` (from 1) of the quick search on the first device
+        Found,    ///< found partitions `found` of the full scan of the first device over `range`
+        Raw,      ///< the files the signature search alone finds on the first device over `range` ("Raw Files")
     };
     Kind kind = Kind::At;
     uint64_t number = 0;
     uint32_t sectorSize = 0;  ///< the LBA size of the disks' tables from --sector-size; 0 for none
+    /// Found: the partitions, from 1, in the ranked list of every partition
+    /// the scan found ('korvix full-scan --all'); their trees share one root.
+    std::vector<int> found{};
+    ScanRange range{};  ///< Found and Raw: the sectors the full scan reads
 };
 
 class FullScanSession;
@@ -42,11 +52,14 @@ struct OpenedVolume {
 };
 
 /// Opens `devices` and builds the chosen volume's tree with progress shown
-/// through `progress` while the caller runs `pump`. Null with `error` set on
-/// failure; "cancelled" when the user stopped it.
+/// through `progress` (and the full scan's through `scanProgress`, when one
+/// runs; null shows none) while the caller runs `pump`. Raw runs the scan
+/// with the signature search alone, whatever `settings` say. Null with
+/// `error` set on failure; kCancelledMessage when the user stopped it.
 [[nodiscard]] std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& devices,
                                                            const VolumeSource& source, const ScanSettings& settings,
                                                            IDIRBuildCallback& progress, const MessagePump& pump,
-                                                           std::string& error);
+                                                           std::string& error,
+                                                           IIntelligentSearchCallback* scanProgress = nullptr);
 
 }  // namespace korvix::core

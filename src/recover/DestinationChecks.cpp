@@ -167,18 +167,18 @@ int CheckDestinationPath(const std::string& path, bool writeTest) {
 std::string DestinationCodeMessage(int code) {
     switch (code) {
         case kDestOk: return "";
-        case 1: return "No disk in the drive!";
-        case 2: return "The specified drive does not exist!";
-        case 3: return "The drive is not formatted!";
-        case 4: return "Invalid path!";
-        case 5: return "The drive is RAM disk!";
-        case 6: return "The drive is not ready!";
-        case 7: return "The drive is not writable!";
-        case 8: return "Invalid path!";
-        case 9: return "Invalid parameter!";
-        case 10: return "Invalid symbol!";
-        case 11: return "Path is too long!";
-        case 12: return "Please select a folder to recover!";
+        case kDestNoDisk: return "No disk in the drive!";
+        case kDestNoSuchDrive: return "The specified drive does not exist!";
+        case kDestNotFormatted: return "The drive is not formatted!";
+        case kDestInvalidPath: return "Invalid path!";
+        case kDestRamDisk: return "The drive is RAM disk!";
+        case kDestNotReady: return "The drive is not ready!";
+        case kDestNotWritable: return "The drive is not writable!";
+        case kDestNotAbsolute: return "Invalid path!";
+        case kDestInvalidParameter: return "Invalid parameter!";
+        case kDestInvalidSymbol: return "Invalid symbol!";
+        case kDestTooLong: return "Path is too long!";
+        case kDestEmpty: return "Please select a folder to recover!";
         default: return "Unknown error!";
     }
 }

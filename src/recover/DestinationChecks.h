@@ -13,16 +13,19 @@
 
 namespace korvix {
 
-/// Path check codes.
+/// Path check codes. The string ids of their messages follow this order
+/// (DestinationCodeStringId); CheckDestinationPath gives only some of them.
 enum DestinationCode : int {
     kDestOk = 0,
     kDestNoDisk = 1,
     kDestNoSuchDrive = 2,
     kDestNotFormatted = 3,
     kDestInvalidPath = 4,
+    kDestRamDisk = 5,
     kDestNotReady = 6,
     kDestNotWritable = 7,
     kDestNotAbsolute = 8,
+    kDestInvalidParameter = 9,
     kDestInvalidSymbol = 10,
     kDestTooLong = 11,
     kDestEmpty = 12,

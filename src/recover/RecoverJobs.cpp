@@ -45,7 +45,8 @@ struct Level {
 };
 
 // Walks the checked part of the tree below `top`, depth first in child
-// order, with an explicit stack. 0 at the end, 2 when cancelled.
+// order, with an explicit stack. kRecoverWritten at the end, kRecoverCancelled
+// when the user stopped it.
 int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std::string& destination,
                 const std::string& topFolder, RecoverTreeJob& job) {
     NameNumbers numbers;  // siblings of one name: linear, not quadratic
@@ -80,12 +81,14 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
         } else if (!context.missing.empty()) {
             LogIncomplete(output, context.missing);
             ++job.filesIncomplete;
-            if (context.callback && context.callback->FileIncomplete(props->GetName()) == -1) return kRecoverCancelled;
+            job.incompleteFiles.push_back({output, context.missing});
+            if (context.callback && context.callback->FileIncomplete(props->GetName()) == kCallbackCancel)
+                return kRecoverCancelled;
         } else {
             ++job.filesWritten;
         }
     }
-    return 0;
+    return kRecoverWritten;
 }
 
 // Serialises writers of one node: a lock in this process, and a one-byte

@@ -4,20 +4,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fs/tree/FileNode.h"
 #include "platform/WorkerJob.h"
 #include "recover/FileRecoverCallback.h"
+#include "recover/RecoveryWriter.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
 
+/// A file written whole, with zeros where its data could not be read.
+struct IncompleteFile {
+    std::string path;                   ///< where it was written
+    std::vector<MissingBytes> missing;  ///< the zeroed byte ranges, in file order
+};
+
 struct RecoverTreeJob {
-    int outcome = 0;       ///< 0 done, 2 cancelled
+    int outcome = kRecoverWritten;  ///< kRecoverWritten when the walk ended, kRecoverCancelled when stopped
     std::string folder;    ///< the folder created for the node
-    int filesWritten = 0;     ///< files with result 0 and all their data
-    int filesFailed = 0;      ///< files with result 1
-    int filesIncomplete = 0;  ///< files with result 0 holding zeros where data could not be read
+    int filesWritten = 0;     ///< files written with all their data
+    int filesFailed = 0;      ///< files that could not be written
+    int filesIncomplete = 0;  ///< files written holding zeros where data could not be read
+    std::vector<IncompleteFile> incompleteFiles;  ///< one per filesIncomplete
 };
 
 /// Recovers every checked file below `node` into a new folder named after

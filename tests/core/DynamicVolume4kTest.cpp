@@ -14,21 +14,12 @@
 #include "core/VolumeSource.h"
 #include "recover/RecoveryWriter.h"
 #include "support/Fixtures.h"
+#include "support/StubProgress.h"
 
 namespace korvix::core {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Quiet final : public IDIRBuildCallback {
-public:
-    int BeginStage(const char16_t*, int) override { return 0; }
-    int StepBy(int) override { return 0; }
-    int SetPosition(int) override { return 0; }
-    int EndStage() override { return 0; }
-    int CheckCancel() override { return 0; }
-    std::u16string GetText(int) override { return {}; }
-};
 
 std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,7 +64,7 @@ TEST(DynamicVolume4k, EveryFileListedAndRecoveredByteExact) {
         }
         label += "--sector-size " + std::to_string(c.sectorSize);
         SCOPED_TRACE(label);
-        Quiet quiet;
+        test::StubProgress quiet;
         std::string error;
         auto opened = OpenVolumeTree(devices, {VolumeSource::Kind::Dynamic, 1, c.sectorSize}, DefaultScanSettings(),
                                      quiet, {}, error);

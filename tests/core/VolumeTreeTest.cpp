@@ -1,32 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/VolumeSource.h"
 #include "core/VolumeTree.h"
 #include "support/Fixtures.h"
+#include "support/StubProgress.h"
 
 namespace korvix::core {
 namespace {
 
-// Counts stages and cancels when told to.
-class Progress final : public IDIRBuildCallback {
-public:
-    bool cancel = false;
-    int BeginStage(const char16_t*, int) override { return Answer(); }
-    int StepBy(int) override { return Answer(); }
-    int SetPosition(int) override { return Answer(); }
-    int EndStage() override { return Answer(); }
-    int CheckCancel() override { return Answer(); }
-    std::u16string GetText(int) override { return {}; }
-
-private:
-    int Answer() const { return cancel ? kCallbackCancel : 0; }
-};
-
 std::unique_ptr<OpenedVolume> Open(const std::string& image, VolumeSource source, std::string& error,
                                    bool cancel = false) {
-    Progress progress;
-    progress.cancel = cancel;
+    test::StubProgress progress(cancel ? 0 : INT_MAX);
     return OpenVolumeTree({test::Fixture(image).string()}, source, DefaultScanSettings(), progress, {}, error);
 }
 
@@ -64,7 +51,7 @@ TEST(CoreVolumeTree, SaysWhyThereIsNoTree) {
 
 TEST(CoreVolumeTree, BuilderStatusOnAnEmptyDisk) {
     std::string error;
-    Progress progress;
+    test::StubProgress progress;
     auto opened = OpenVolumeTree({test::Fixture("fat16.img").string()}, {VolumeSource::Kind::At, 0},
                                  DefaultScanSettings(), progress, {}, error);
     ASSERT_NE(opened, nullptr) << error;

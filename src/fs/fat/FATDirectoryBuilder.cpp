@@ -135,12 +135,12 @@ CFATDirectoryBuilder::CFATDirectoryBuilder(IDIRBuildCallback* callback, IStorage
 CFATDirectoryBuilder::~CFATDirectoryBuilder() = default;
 
 int CFATDirectoryBuilder::Report(int answer) {
-    if (answer == kCallbackCancel) m_cancelState = 2;
+    if (answer == kCallbackCancel) m_cancelled = true;
     return answer;
 }
 
 void CFATDirectoryBuilder::ResetBuildState() {
-    m_cancelState = 0;
+    m_cancelled = false;
     m_directories.clear();
     m_visited.clear();
     m_queue.clear();
@@ -323,7 +323,7 @@ int64_t CFATDirectoryBuilder::ParseDirectoryEntries(size_t length, CFileNode* no
         }
         const size_t runStart = pending != kNone ? pending : offset;
         if (!AddDirectoryEntry(bytes.subspan(runStart, offset + kDirEntrySize - runStart), node, stopAtInvalid))
-            LogA(2, "DisposeFileProperty fail.");
+            LogInfoA("DisposeFileProperty fail.");
         pending = kNone;
     }
     return static_cast<int64_t>(pending != kNone ? pending : offset);

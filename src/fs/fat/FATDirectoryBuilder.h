@@ -84,7 +84,7 @@ private:
     void BuildBreadthFirst();
     void DestroyAll();
     [[nodiscard]] CFileSystemNode* HandOverTree();
-    [[nodiscard]] bool Cancelled() const { return m_cancelState == 2; }
+    [[nodiscard]] bool Cancelled() const { return m_cancelled; }
     [[nodiscard]] int Report(int answer);
     [[nodiscard]] bool InVolumeData(uint64_t sector) const;
 
@@ -94,7 +94,7 @@ private:
     FATGeometry m_geometry;
     const IFATTable* m_table = nullptr;
     std::unique_ptr<CTwoFATTable> m_ownedTable;
-    int m_cancelState = 0;
+    bool m_cancelled = false;  // the callback answered kCallbackCancel
     std::map<uint32_t, CFileNode*> m_directories;  // first cluster -> directory node
     std::unordered_set<uint32_t> m_visited;        // clusters read as directory contents
     std::vector<bool> m_usedClusters;

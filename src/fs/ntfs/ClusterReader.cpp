@@ -28,7 +28,7 @@ bool ReadRuns(IStorageDev& device, uint64_t volumeStart, uint32_t sectorsPerClus
         if (run.lcn == NTFSRun::kSparse || bytes == 0) continue;
         const int64_t sector = ClusterToSector(volumeStart, sectorsPerCluster, run.lcn);
         if (sector < 0 || !device.ReadSectors(out.data() + at, static_cast<uint64_t>(sector), bytes / kSectorSize)) {
-            LogA(2, "NTFS: cannot read run LCN %lld (%llu clusters) of the volume at sector %llu",
+            LogInfoA("NTFS: cannot read run LCN %lld (%llu clusters) of the volume at sector %llu",
                  static_cast<long long>(run.lcn), static_cast<unsigned long long>(run.length),
                  static_cast<unsigned long long>(volumeStart));
             return false;

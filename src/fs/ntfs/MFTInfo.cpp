@@ -56,14 +56,14 @@ void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64
         NTFSRun& r = runs[i];
         const auto lcn = static_cast<uint64_t>(r.lcn);
         if (r.lcn >= 0 && lcn < volumeClusters && r.length > volumeClusters - lcn) {
-            LogA(3, "NTFS: $MFT run %zu (LCN %lld) is clipped to the %llu clusters the device holds", i,
+            LogWarningA("NTFS: $MFT run %zu (LCN %lld) is clipped to the %llu clusters the device holds", i,
                  static_cast<long long>(r.lcn), static_cast<unsigned long long>(volumeClusters - lcn));
             r.length = volumeClusters - lcn;
             runs.resize(i + 1);
             return;
         }
         if (r.lcn < 0 || lcn >= volumeClusters || r.length == 0) {
-            LogA(3, "NTFS: $MFT run %zu (LCN %lld, %llu clusters) leaves the volume at sector %llu; the $MFT ends there",
+            LogWarningA("NTFS: $MFT run %zu (LCN %lld, %llu clusters) leaves the volume at sector %llu; the $MFT ends there",
                  i, static_cast<long long>(r.lcn), static_cast<unsigned long long>(r.length),
                  static_cast<unsigned long long>(volumeStart));
             runs.resize(i);
@@ -129,7 +129,7 @@ bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volu
     const uint32_t S = boot.SectorsPerCluster();
     if (S == 0) return false;
     if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
-        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records, which are not read",
+        LogWarningA("NTFS: the volume at sector %llu has %llu-byte file records, which are not read",
              static_cast<unsigned long long>(volumeStart), static_cast<unsigned long long>(boot.FileRecordSize()));
         return false;
     }
@@ -144,7 +144,7 @@ bool ReadMFTInfo(IStorageDev& device, const CNTFSBootSector& boot, uint64_t volu
         if (lcn >= volumeClusters) continue;
         const int64_t sector = ClusterToSector(volumeStart, S, static_cast<int64_t>(lcn));
         if (LoadFrom(device, volumeStart, S, R, volumeClusters, sector, info)) return true;
-        LogA(3, "NTFS: no usable $MFT record 0 at sector %lld", static_cast<long long>(sector));
+        LogWarningA("NTFS: no usable $MFT record 0 at sector %lld", static_cast<long long>(sector));
     }
     return false;
 }

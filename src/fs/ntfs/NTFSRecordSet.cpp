@@ -51,7 +51,7 @@ void CNTFSRecordSet::LoadExtensions() {
         m_extensions.push_back(std::move(e));
     }
     if (unreadable + damaged + foreign != 0)
-        LogA(2, "NTFS: record at sector %lld: of the %zu other records its attribute list names, %zu cannot be read, "
+        LogInfoA("NTFS: record at sector %lld: of the %zu other records its attribute list names, %zu cannot be read, "
                 "%zu are damaged and %zu belong to no part of it; left out",
              static_cast<long long>(m_sector), m_extensionRefs.size(), unreadable, damaged, foreign);
 }

@@ -59,7 +59,7 @@ bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node) {
 // Reads `count` sectors; sectors that cannot be read are zero, which no record test passes.
 void ReadOrZero(IStorageDev& device, uint8_t* buffer, uint64_t first, uint64_t count) {
     if (device.ReadSectors(buffer, first, count)) return;
-    LogA(3, "NTFS: $MFT sectors %llu..%llu cannot be read in one piece", static_cast<unsigned long long>(first),
+    LogWarningA("NTFS: $MFT sectors %llu..%llu cannot be read in one piece", static_cast<unsigned long long>(first),
          static_cast<unsigned long long>(first + count - 1));
     for (uint64_t i = 0; i < count; ++i)
         if (!device.ReadSectors(buffer + i * kSectorSize, first + i, 1)) std::fill_n(buffer + i * kSectorSize, kSectorSize, 0);
@@ -220,14 +220,14 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
         return fail(NTFSBuildError::NotNtfs);
     const CNTFSBootSector boot(bootBytes);
     if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
-        LogA(3, "NTFS: the volume at sector %llu has %llu-byte file records; records of 1024 to 4096 bytes are read",
+        LogWarningA("NTFS: the volume at sector %llu has %llu-byte file records; records of 1024 to 4096 bytes are read",
              static_cast<unsigned long long>(P), static_cast<unsigned long long>(boot.FileRecordSize()));
         return fail(NTFSBuildError::UnsupportedRecordSize);
     }
     const uint32_t S = boot.SectorsPerCluster();
     NTFSBuildState state;
     if (!ReadMFTInfo(device, boot, P, state.mft)) {
-        LogA(3, "NTFS: the volume at sector %llu has no readable $MFT", static_cast<unsigned long long>(P));
+        LogWarningA("NTFS: the volume at sector %llu has no readable $MFT", static_cast<unsigned long long>(P));
         return fail(NTFSBuildError::NoMft);
     }
     const std::u16string label =

@@ -21,7 +21,7 @@ std::unique_ptr<CNTFSRecordSet> OpenNodeRecordSet(const CFileNode& node, IStorag
     if (!p || p->IsDirectory() || p->GetRecordSector() < 0) return nullptr;
     std::vector<uint8_t> bytes;
     if (!ReadFileRecordAt(device, static_cast<uint64_t>(p->GetRecordSector()), bytes)) {
-        LogA(2, "NTFS: cannot read the record at sector %lld", static_cast<long long>(p->GetRecordSector()));
+        LogInfoA("NTFS: cannot read the record at sector %lld", static_cast<long long>(p->GetRecordSector()));
         return nullptr;
     }
     auto set = std::make_unique<CNTFSRecordSet>(bytes, p->GetRecordSector(), &device, p->GetExtensionRecords(),
@@ -88,7 +88,7 @@ bool ReadEFSMetadata(const CFileNode& node, IStorageDev& device, std::span<uint8
     if (!ReadAttributeValue(a, device, start, spc, buffer, length)) return false;
     const uint64_t expected = a.nonResident ? a.realSize : a.valueLength;
     if (length < 8 || LoadU64LE(ByteSpan(buffer.data(), length), 0) != expected) {
-        LogA(2, "NTFS: $EFS stream of the record at sector %lld does not hold its own size",
+        LogInfoA("NTFS: $EFS stream of the record at sector %lld does not hold its own size",
              static_cast<long long>(set->Sector()));
         length = 0;
         return false;

@@ -15,7 +15,7 @@ std::u16string ReadNTFSVolumeLabel(uint64_t mftSector, IStorageDev& device, uint
     std::vector<uint8_t> buffer(SectorBytes(sectorsPerRecord));
     const uint64_t at = 3ull * sectorsPerRecord;
     if (mftSector > UINT64_MAX - at || !device.ReadSectors(buffer.data(), mftSector + at, sectorsPerRecord)) {
-        LogA(2, "NTFS: cannot read the $Volume record after sector %llu", static_cast<unsigned long long>(mftSector));
+        LogInfoA("NTFS: cannot read the $Volume record after sector %llu", static_cast<unsigned long long>(mftSector));
         return {};
     }
     CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);

@@ -21,7 +21,7 @@ namespace korvix {
         if (const uint8_t* cached = cache->CachedSectors(first, count)) return cached;
     fallback.resize(SectorBytes(count));
     if (!device.ReadSectors(fallback.data(), first, count)) {
-        LogA(3, "Full scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(first),
+        LogWarningA("Full scan: sectors %llu..%llu read incompletely", static_cast<unsigned long long>(first),
              static_cast<unsigned long long>(first + count - 1));
         for (uint64_t i = 0; i < count; ++i)
             if (!device.ReadSectors(fallback.data() + i * kSectorSize, first + i, 1))

@@ -10,6 +10,7 @@
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/TreeOps.h"
 #include "search/full/BlockBytes.h"
+#include "search/full/RawFolder.h"
 
 namespace korvix {
 namespace {
@@ -463,8 +464,8 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
         std::vector<uint8_t> bitmap((usedBits.size() + 7) / 8, 0);
         for (size_t i = 0; i < usedBits.size(); ++i)
             if (usedBits[i]) bitmap[i / 8] = static_cast<uint8_t>(bitmap[i / 8] | (1u << (i % 8)));
-        const CClusterUseBitMap used(bitmap, c->dataStart, c->sectorsPerCluster, usedBits.size());
-        if (CFileSystemNode* raw = m_rawServices->BuildRawTree(device, *m_rawFiles, &used, callback)) root->AppendChild(raw);
+        AttachRawFolder(*root, m_rawServices, m_rawFiles, device, bitmap, c->dataStart, c->sectorsPerCluster,
+                        usedBits.size(), callback);
     }
     if (root && (cancelled || (callback && callback->CheckCancel() == kCallbackCancel))) {
         FreeTree(root);

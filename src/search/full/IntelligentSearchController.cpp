@@ -67,7 +67,7 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
                 (void)controller->ScanBlock(first, count, m_statistics);
             } catch (...) {
                 // A scanner that fails on one block must not end the pass.
-                LogA(2, "Full scan: a scanner failed on sectors %llu..%llu; the rest of the block is skipped",
+                LogInfoA("Full scan: a scanner failed on sectors %llu..%llu; the rest of the block is skipped",
                      static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + count - 1));
                 break;
             }

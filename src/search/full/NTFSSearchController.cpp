@@ -192,7 +192,7 @@ int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount,
         m_carrySectors = total - ready;
         m_carryFirst = base + ready;
     }
-    statistics[13] = statistics[kStatNtfsFileRecords] - records;
+    statistics[kStatNtfsRecordsLastBlock] = statistics[kStatNtfsFileRecords] - records;
     return 0;
 }
 
@@ -230,7 +230,7 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     const uint32_t k = boot.SectorsPerCluster();
     if (k == 0) return;
     ++statistics[kStatNtfsBootRecords];
-    ++statistics[12];
+    ++statistics[kStatNtfsBootsExamined];
     const uint64_t remaining = m_diskSectors > s ? m_diskSectors - s : 0;
     const uint64_t T = std::max<uint64_t>(std::min(boot.TotalSectors(), remaining), 8);
     const auto adoptBoot = [&](CSearchedNTFSPartitionInfo& c, uint64_t sectors) {
@@ -306,7 +306,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
     ApplyFixups(record, header.updateSequence);
     ++statistics[kStatNtfsFileRecords];
     ++statistics[kStatTotalFilesFound];
-    ++statistics[15];
+    ++statistics[kStatNtfsRecordsThisBlock];
     if (header.IsExtension()) return;
 
     const ByteSpan fixed(record.data(), record.size());

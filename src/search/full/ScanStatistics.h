@@ -9,9 +9,9 @@
 
 namespace korvix {
 
-/// Indexes into ScanStatistics::counters. 0..7 accumulate over the whole
-/// pass; 8, 9, 11, 14 and 15 are per-block scratch values that the container
-/// clears before every block; 10, 12 and 13 are left to the scanners.
+/// Indexes into ScanStatistics::counters. The first eight accumulate over
+/// the whole pass; the block scratch values are cleared by the container
+/// before every block; the rest are left to the scanners.
 enum ScanCounter : size_t {
     kStatPartitionTables = 0,  ///< "Partition Tables" (not shown)
     kStatFatBootRecords = 1,   ///< "FAT Boot Records"
@@ -21,11 +21,21 @@ enum ScanCounter : size_t {
     kStatNtfsFileRecords = 5,  ///< "NTFS File Records"
     kStatFilesIdentified = 6,  ///< "Files Identified"
     kStatTotalFilesFound = 7,  ///< "Total Files Found"
+    kStatBlockScratchA = 8,    ///< per-block scratch, free for a scanner
+    kStatBlockScratchB = 9,    ///< per-block scratch, free for a scanner
+    kStatScannerSpare = 10,    ///< left to the scanners, unused
+    kStatBlockScratchC = 11,   ///< per-block scratch, free for a scanner
+    kStatNtfsBootsExamined = 12,       ///< NTFS boot sectors examined over the pass (not shown)
+    kStatNtfsRecordsLastBlock = 13,    ///< NTFS file records the last block handed in added (not shown)
+    kStatBlockScratchD = 14,           ///< per-block scratch, free for a scanner
+    kStatNtfsRecordsThisBlock = 15,    ///< NTFS file records of the current block (per-block scratch)
 };
 
 struct ScanStatistics {
     static constexpr size_t kCounterCount = 16;
-    static constexpr std::array<size_t, 5> kBlockScratchCounters{8, 9, 11, 14, 15};
+    static constexpr std::array<size_t, 5> kBlockScratchCounters{kStatBlockScratchA, kStatBlockScratchB,
+                                                                 kStatBlockScratchC, kStatBlockScratchD,
+                                                                 kStatNtfsRecordsThisBlock};
 
     std::array<uint64_t, kCounterCount> counters{};
 

@@ -180,7 +180,7 @@ void CRAWSearchController::DeliverRequests(uint64_t sector, const uint8_t* held,
         const Request request = it->second;
         m_requests.erase(it);
         if (first < sector) {
-            LogA(2, "sector feeler find less than current sector SECTOR_FEELER");
+            LogInfoA("sector feeler find less than current sector SECTOR_FEELER");
             continue;
         }
         ByteSpan data;

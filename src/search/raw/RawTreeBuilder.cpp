@@ -130,11 +130,11 @@ CFileSystemNode* CRawTreeBuilder::BuildRawTree(IStorageDev*, const RawFileSet& f
     TypeFolders folders(root, callback);
     size_t taken = 0;
     for (const auto& f : files) {
-        if (callback && callback->CheckCancel() == -1) break;
+        if (callback && callback->CheckCancel() == kCallbackCancel) break;
         if (!take(*f)) continue;
         folders.Add(*f);
         ++taken;
-        if (callback && callback->StepBy(1) == -1) break;
+        if (callback && callback->StepBy(1) == kCallbackCancel) break;
     }
     folders.NameLastSubfolders();
     if (callback) callback->EndStage();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "ui/models/ListModel.h"
 
 namespace korvix::ui {

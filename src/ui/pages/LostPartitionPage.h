@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "storage/DiskDev.h"
 #include "ui/pages/BasePage.h"
 

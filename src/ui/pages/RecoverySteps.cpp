@@ -78,12 +78,11 @@ FileSystemTreePtr BuildFoundTreesStep(QWidget* frame, core::FullScanSession& ses
                                       const std::vector<size_t>& positions, bool& cancelled) {
     CBuildDirectoryDlg dialog(frame);
     ShownFor shown(dialog);
-    std::string error;
-    FileSystemTreePtr tree = session.BuildTrees(positions, dialog, CProgressDialog::Pump(), error);
+    core::FoundTrees built = session.BuildTrees(positions, dialog, CProgressDialog::Pump());
     cancelled = dialog.Cancelled();
-    if (!tree && !cancelled && !error.empty())
-        LogA(2, "full scan trees not built: %s", error.c_str());
-    return cancelled ? nullptr : std::move(tree);
+    if (!built.tree && !cancelled && !built.error.empty())
+        LogInfoA("full scan trees not built: %s", built.error.c_str());
+    return cancelled ? nullptr : std::move(built.tree);
 }
 
 }  // namespace korvix::ui

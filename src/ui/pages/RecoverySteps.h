@@ -9,7 +9,7 @@
 
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "storage/DiskDev.h"
 
 class QWidget;

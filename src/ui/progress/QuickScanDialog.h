@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "search/IPartitionSearchCallback.h"
-#include "search/LostPartitionRecord.h"
+#include "search/quick/IPartitionSearchCallback.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "ui/progress/ProgressDialog.h"
 
 class QLabel;

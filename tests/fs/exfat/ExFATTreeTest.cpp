@@ -18,6 +18,7 @@
 #include "recover/RecoveryWriter.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
+#include "support/StubProgress.h"
 
 namespace korvix {
 namespace {
@@ -342,18 +343,8 @@ TEST_F(ExFATDamage, RootChainThatLoopsIsNotAVolume) {
     EXPECT_FALSE(Build(dev));
 }
 
-class CancelAtOnce : public IDIRBuildCallback {
-public:
-    int BeginStage(const char16_t*, int) override { return 0; }
-    int StepBy(int) override { return 0; }
-    int SetPosition(int) override { return -1; }
-    int EndStage() override { return 0; }
-    int CheckCancel() override { return -1; }
-    std::u16string GetText(int) override { return {}; }
-};
-
 TEST_F(ExFATDamage, CancelReturnsNoTree) {
-    CancelAtOnce cancel;
+    test::StubProgress cancel(0);
     EXPECT_FALSE(Build(dev, &cancel));
 }
 

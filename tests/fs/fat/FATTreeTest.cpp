@@ -15,6 +15,7 @@
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/FileSystemType.h"
 #include "storage/PartitionDevice.h"
+#include "support/StubProgress.h"
 
 namespace korvix::test {
 namespace {
@@ -360,31 +361,16 @@ TEST_F(FatPatchedVolume, ClaimOfAllSectorsIsBoundedByTheDevice) {
 
 // The builder on a worker thread: the caller's pump runs while it works,
 // and a cancel answer destroys the partial tree.
-class CountingCallback : public IDIRBuildCallback {
-public:
-    explicit CountingCallback(int cancelAfter) : m_cancelAfter(cancelAfter) {}
-    int BeginStage(const char16_t*, int) override { return CheckCancel(); }
-    int StepBy(int) override { return CheckCancel(); }
-    int SetPosition(int) override { return CheckCancel(); }
-    int EndStage() override { return CheckCancel(); }
-    int CheckCancel() override { return ++m_calls > m_cancelAfter ? -1 : 0; }
-    std::u16string GetText(int) override { return {}; }
-
-private:
-    int m_calls = 0;
-    int m_cancelAfter;
-};
-
 TEST(FatBuildJob, RunsOnWorkerAndCancels) {
     MemoryStorageDev device = LoadImage("fat16.img");
     int pumps = 0;
-    CountingCallback patient(1 << 30);
+    test::StubProgress patient(1 << 30);
     TreePtr tree(BuildFATTreeOnWorker(&patient, {0, 0, DefaultFATOpenFlags(DefaultScanSettings())}, &device, DefaultScanSettings(), [&] { ++pumps; }));
     ASSERT_NE(tree.get(), nullptr);
     EXPECT_TRUE(IndexTree(tree.get()).byPath.count("Photos/Summer photo.jpg"));
 
     for (int cancelAfter : {0, 3, 8}) {
-        CountingCallback impatient(cancelAfter);
+        test::StubProgress impatient(cancelAfter);
         EXPECT_EQ(BuildFATTreeOnWorker(&impatient, {0, 0, DefaultFATOpenFlags(DefaultScanSettings())}, &device, DefaultScanSettings(), {}), nullptr) << cancelAfter;
     }
 }

@@ -9,6 +9,7 @@
 #include "NtfsTestSupport.h"
 #include "fs/ntfs/MFTInfo.h"
 #include "fs/ntfs/NTFSBootSector.h"
+#include "support/StubProgress.h"
 
 namespace korvix::test {
 namespace {
@@ -227,27 +228,13 @@ TEST(NtfsDamagedVolume, NoBootSectorNoTree) {
     EXPECT_EQ(BuildTree(empty), nullptr);
 }
 
-class CancelAfter : public IDIRBuildCallback {
-public:
-    explicit CancelAfter(int checks) : m_left(checks) {}
-    int BeginStage(const char16_t*, int) override { return CheckCancel(); }
-    int StepBy(int) override { return CheckCancel(); }
-    int SetPosition(int) override { return CheckCancel(); }
-    int EndStage() override { return CheckCancel(); }
-    int CheckCancel() override { return --m_left < 0 ? -1 : 0; }
-    std::u16string GetText(int) override { return {}; }
-
-private:
-    int m_left;
-};
-
 TEST(NtfsBuild, CancelAtAnyPointGivesNoTree) {
     auto device = LoadImage("ntfs.img");
     for (int checks : {0, 1, 3, 10, 30}) {
-        CancelAfter callback(checks);
+        test::StubProgress callback(checks);
         EXPECT_EQ(BuildTree(*device, &callback), nullptr) << checks;
     }
-    CancelAfter never(1 << 30);
+    test::StubProgress never(1 << 30);
     EXPECT_NE(BuildTree(*device, &never), nullptr);
 }
 

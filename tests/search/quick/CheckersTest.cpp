@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "fs/ntfs/NTFSBootSector.h"
-#include "search/LostPartitionSearcher.h"
+#include "search/quick/LostPartitionSearcher.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
 

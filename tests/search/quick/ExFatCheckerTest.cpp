@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "search/LostPartitions.h"
-#include "search/PartitionExFATSearchController.h"
+#include "search/quick/LostPartitions.h"
+#include "search/quick/PartitionExFATSearchController.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
 

@@ -8,8 +8,8 @@
 
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
-#include "search/LostPartitionTree.h"
-#include "search/LostPartitions.h"
+#include "search/quick/LostPartitionTree.h"
+#include "search/quick/LostPartitions.h"
 #include "storage/DiskDev.h"
 #include "support/Fixtures.h"
 

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "search/LostPartitionSearcher.h"
-#include "search/PartitionSearchAccordingTo240Head.h"
-#include "search/PartitionSearchAccordingTo255Head.h"
-#include "search/PartitionSearchMiBAligned.h"
+#include "search/quick/LostPartitionSearcher.h"
+#include "search/quick/PartitionSearchAccordingTo240Head.h"
+#include "search/quick/PartitionSearchAccordingTo255Head.h"
+#include "search/quick/PartitionSearchMiBAligned.h"
 
 using namespace korvix;
 

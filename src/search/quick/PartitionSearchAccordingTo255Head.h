@@ -2,7 +2,7 @@
 // Cylinder boundaries of 255 heads and 63 sectors per track (the classic BIOS translation of large disks).
 #pragma once
 
-#include "search/PartitionSearchCylinders.h"
+#include "search/quick/PartitionSearchCylinders.h"
 
 namespace korvix {
 

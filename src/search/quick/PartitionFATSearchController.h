@@ -2,7 +2,7 @@
 // Accepts a FAT12/16/32 boot sector whose first FAT starts where it says.
 #pragma once
 
-#include "search/IPartitionFileSystemSearchController.h"
+#include "search/quick/IPartitionFileSystemSearchController.h"
 
 namespace korvix {
 

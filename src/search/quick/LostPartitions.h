@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/WorkerJob.h"
-#include "search/IPartitionSearchCallback.h"
-#include "search/LostPartitionRecord.h"
+#include "search/quick/IPartitionSearchCallback.h"
+#include "search/quick/LostPartitionRecord.h"
 
 namespace korvix {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/ByteReader.h"
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {

@@ -3,7 +3,7 @@
 // root directory with its allocation bitmap and up-case table.
 #pragma once
 
-#include "search/IPartitionFileSystemSearchController.h"
+#include "search/quick/IPartitionFileSystemSearchController.h"
 
 namespace korvix {
 

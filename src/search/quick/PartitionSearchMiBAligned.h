@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "search/IPartitionSearchAlgorithm.h"
+#include "search/quick/IPartitionSearchAlgorithm.h"
 
 namespace korvix {
 

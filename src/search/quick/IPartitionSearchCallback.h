@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 
 namespace korvix {
 

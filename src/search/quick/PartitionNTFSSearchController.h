@@ -4,7 +4,7 @@
 // sector at the end of a volume whose own boot sector is intact.
 #pragma once
 
-#include "search/IPartitionFileSystemSearchController.h"
+#include "search/quick/IPartitionFileSystemSearchController.h"
 
 namespace korvix {
 

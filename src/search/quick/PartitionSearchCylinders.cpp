@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/PartitionSearchCylinders.h"
+#include "search/quick/PartitionSearchCylinders.h"
 
 namespace korvix {
 

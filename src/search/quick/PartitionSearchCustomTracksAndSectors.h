@@ -2,7 +2,7 @@
 // Cylinder boundaries of the geometry that the disk itself reports.
 #pragma once
 
-#include "search/PartitionSearchCylinders.h"
+#include "search/quick/PartitionSearchCylinders.h"
 
 namespace korvix {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/LostPartitionTree.h"
+#include "search/quick/LostPartitionTree.h"
 
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATBuildJob.h"

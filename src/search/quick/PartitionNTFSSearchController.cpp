@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/PartitionNTFSSearchController.h"
+#include "search/quick/PartitionNTFSSearchController.h"
 
 #include <array>
 
@@ -59,7 +59,7 @@ bool CPartitionNTFSSearchController::CheckSector(ByteSpan sector, uint64_t posit
     const CNTFSBootSector boot(sector);
     // Records of another size are not read by this reader.
     if (!IsReadableFileRecordSize(boot.FileRecordSize())) {
-        LogA(2, "NTFS boot sector at %llu has %llu-byte file records; not taken",
+        LogInfoA("NTFS boot sector at %llu has %llu-byte file records; not taken",
              static_cast<unsigned long long>(position), static_cast<unsigned long long>(boot.FileRecordSize()));
         return false;
     }

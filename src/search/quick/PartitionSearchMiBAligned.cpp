@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/PartitionSearchMiBAligned.h"
+#include "search/quick/PartitionSearchMiBAligned.h"
 
 namespace korvix {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/WorkerJob.h"
-#include "search/IPartitionSearchAlgorithm.h"
-#include "search/IPartitionSearchCallback.h"
-#include "search/PartitionExFATSearchController.h"
-#include "search/PartitionFATSearchController.h"
-#include "search/PartitionNTFSSearchController.h"
+#include "search/quick/IPartitionSearchAlgorithm.h"
+#include "search/quick/IPartitionSearchCallback.h"
+#include "search/quick/PartitionExFATSearchController.h"
+#include "search/quick/PartitionFATSearchController.h"
+#include "search/quick/PartitionNTFSSearchController.h"
 
 namespace korvix {
 

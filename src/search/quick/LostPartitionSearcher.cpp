@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/LostPartitionSearcher.h"
+#include "search/quick/LostPartitionSearcher.h"
 
 #include "diag/Log.h"
-#include "search/PartitionSearchAccordingTo240Head.h"
-#include "search/PartitionSearchAccordingTo255Head.h"
-#include "search/PartitionSearchCustomTracksAndSectors.h"
-#include "search/PartitionSearchMiBAligned.h"
+#include "search/quick/PartitionSearchAccordingTo240Head.h"
+#include "search/quick/PartitionSearchAccordingTo255Head.h"
+#include "search/quick/PartitionSearchCustomTracksAndSectors.h"
+#include "search/quick/PartitionSearchMiBAligned.h"
 
 namespace korvix {
 
@@ -53,7 +53,7 @@ void LostPartitionSearcher::Probe(uint64_t position, IPartitionSearchCallback* c
         m_record = LostPartitionRecord{};
         if (!checker->CheckSector(m_sector, position, m_record)) continue;
         if (!m_reportedStarts.insert(position).second) return;
-        LogA(2, "Quick search: %s volume at sector %llu, %llu sectors", FileSystemTypeName(m_record.fileSystem),
+        LogInfoA("Quick search: %s volume at sector %llu, %llu sectors", FileSystemTypeName(m_record.fileSystem),
              static_cast<unsigned long long>(position), static_cast<unsigned long long>(m_record.sectorCount));
         for (auto& algorithm : m_algorithms) algorithm->NoteFoundVolume(position, m_record.sectorCount);
         if (callback) callback->PartitionFound(m_record);

@@ -2,7 +2,7 @@
 // Cylinder boundaries of 240 heads and 63 sectors per track (the translation some older BIOSes used).
 #pragma once
 
-#include "search/PartitionSearchCylinders.h"
+#include "search/quick/PartitionSearchCylinders.h"
 
 namespace korvix {
 

@@ -8,7 +8,7 @@
 #include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/FileSystemNode.h"
 #include "platform/WorkerJob.h"
-#include "search/LostPartitionRecord.h"
+#include "search/quick/LostPartitionRecord.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/PartitionExFATSearchController.h"
+#include "search/quick/PartitionExFATSearchController.h"
 
 #include <cstring>
 

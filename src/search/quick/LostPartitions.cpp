@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/LostPartitions.h"
+#include "search/quick/LostPartitions.h"
 
 #include <algorithm>
 
 #include "layout/PartitionTableAnalyze.h"
-#include "search/LostPartitionSearcher.h"
+#include "search/quick/LostPartitionSearcher.h"
 
 namespace korvix {
 

@@ -2,7 +2,7 @@
 // The cylinder boundaries of one assumed heads/sectors-per-track geometry.
 #pragma once
 
-#include "search/IPartitionSearchAlgorithm.h"
+#include "search/quick/IPartitionSearchAlgorithm.h"
 
 namespace korvix {
 
