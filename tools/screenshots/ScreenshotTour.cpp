@@ -190,7 +190,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     lost->PartitionList().SelectRow(1);
-    // The keyboard on Next, as after a Tab from the list.
+    // The keyboard on Next, as after a Tab from the list, once the window
+    // is active again after the search's dialog.
+    Wait(400);
     lost->Buttons().Next()->setFocus(Qt::TabFocusReason);
     Save(QStringLiteral("07-lost-partitions"), {&frame});
     lost->RunCommand(kCmdNext);
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
         report.move(40, 40);
         report.show();
         Save(QStringLiteral("12-error-report"), {&report});
-        SaveModal(QStringLiteral("13-error-report-contents"), nullptr, [&] { report.ShowContents(); });
+        SaveModal(QStringLiteral("13-error-report-contents"), &report, [&] { report.ShowContents(); });
     }
     QDir(folder).removeRecursively();
     return g_failures == 0 ? 0 : 1;

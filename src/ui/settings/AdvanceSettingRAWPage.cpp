@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QTreeWidget>
 #include <algorithm>
 #include <climits>
@@ -31,6 +32,11 @@ constexpr Group kGroups[] = {
     {173, "file.bmp"}, {174, "file.doc"}, {175, "file.zip"},
     {176, "file.mp3"}, {177, "file.eml"}, {178, "file.mdb"},
 };
+
+bool KnownFileType(const QString& fileName) {
+    static const QMimeDatabase mimes;
+    return !mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).isDefault();
+}
 
 QLabel* BoldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -72,7 +78,9 @@ CAdvanceSettingRAWPage::CAdvanceSettingRAWPage(QWidget* parent)
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             const QString extension = QString::fromLatin1(entry.extension.data(), static_cast<qsizetype>(entry.extension.size()));
-            item->setIcon(0, SystemFileIcon(QStringLiteral("file.") + extension.toLower(), false));
+            // A type the desktop does not know looks like the rest of its group.
+            const QString sample = QStringLiteral("file.") + extension.toLower();
+            item->setIcon(0, KnownFileType(sample) ? SystemFileIcon(sample, false) : groupItem->icon(0));
         }
     }
 

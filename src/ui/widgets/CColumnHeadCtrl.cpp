@@ -45,7 +45,12 @@ int CColumnHeadCtrl::TitleWidth(const QString& title) const {
     // As paintEvent lays a title out: 6 pixels in, 4 before the separator.
     constexpr int kTitleMargins = 6 + 4 + 1;
     const int arrow = m_rows->AllowSort() ? kSortedTitleShift : 0;
-    return QFontMetrics(font()).horizontalAdvance(title) + kTitleMargins + arrow;
+    // Eliding measures the glyphs' outlines, which may reach a pixel or two
+    // past the advance: as wide as the title needs not to be elided.
+    const QFontMetrics metrics(font());
+    int text = metrics.horizontalAdvance(title);
+    while (text < metrics.horizontalAdvance(title) + 8 && metrics.elidedText(title, Qt::ElideRight, text) != title) ++text;
+    return text + kTitleMargins + arrow;
 }
 
 bool CColumnHeadCtrl::event(QEvent* event) {

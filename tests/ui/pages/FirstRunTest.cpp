@@ -166,9 +166,10 @@ TEST_F(FirstRunTest, FullScanColumnsFitTheirTitlesWithoutScrolling) {
         frame->resize(size);
         QApplication::processEvents();
         for (const ListColumn& column : list.Rows()->Columns()) {
-            // 6 pixels before the title, 4 and the separator after it.
-            EXPECT_GE(column.width, titles.horizontalAdvance(column.title) + 11)
-                << column.title.toStdString() << " at " << size.width() << " px";
+            // As the header draws it: 6 pixels before the title, 4 and the
+            // separator after it, elided when longer.
+            EXPECT_EQ(titles.elidedText(column.title, Qt::ElideRight, column.width - 11), column.title)
+                << column.title.toStdString() << " at " << size.width() << " px, " << column.width << " px wide";
             EXPECT_FALSE(column.tip.isEmpty()) << column.title.toStdString();
         }
         EXPECT_LE(list.Rows()->TotalWidth(), list.Rows()->viewport()->width()) << size.width() << " px";
