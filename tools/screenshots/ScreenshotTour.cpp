@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
 
     SaveModal(QStringLiteral("02-language-menu"), &frame, [&] { home->RunCommand(kCmdLanguage); });
     SaveModal(QStringLiteral("03-advanced-settings"), &frame, [&] { home->RunCommand(kCmdAdvancedSettings); });
+    SaveModal(QStringLiteral("03b-open-disk-image"), &frame, [&] { home->RunCommand(kCmdOpenImage); });
 
     {
         // The progress dialogs, fed as a search feeds them, for as long as

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/HomePage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QPushButton>
@@ -121,7 +123,9 @@ QString CDRPartiRecPage::ChooseImageFile() {
     // The desktop's own file dialog where the platform offers one (a GTK or
     // portal theme); Qt's dialog otherwise, made wide enough that its
     // columns show names, sizes and dates whole.
-    QFileDialog dialog(this, LoadString(381), QString(), LoadString(382));
+    // It opens where the last image came from: images tend to lie together.
+    const QString folder = m_images.isEmpty() ? QDir::homePath() : QFileInfo(m_images.constLast()).absolutePath();
+    QFileDialog dialog(this, LoadString(381), folder, LoadString(382));
     dialog.setObjectName(QStringLiteral("openImageDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
