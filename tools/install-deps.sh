@@ -12,8 +12,9 @@ set -eu
 TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev"
 # Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
-# Building the desktop application, and what it calls at run time.
-GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils"
+# Building the desktop application, and what it uses at run time (the URL
+# opener, file-type icons when no desktop session sets a theme).
+GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme"
 # The tests: GoogleTest, the sanitizer and fuzzing build (clang), the desktop
 # tests on the offscreen platform and the roles' scripts.
 TESTS="libgtest-dev libgmock-dev clang libclang-rt-14-dev procps tzdata \

@@ -1,20 +1,47 @@
 #!/bin/bash
-# screenshots.sh OUTDIR: starts the desktop application under Xvfb on the
+# screenshots.sh OUTDIR: starts the desktop application under Xvfb with a
+# small window manager (openbox, for the windows' frames and titles) on the
 # demo disk and a disk with lost partitions, and saves one PNG per page and
-# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200.
+# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200. The disks are
+# offered from /tmp/korvix-demo, so that the pictures show no build folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: screenshots.sh OUTDIR}
 build=${KORVIX_BUILD:-$root/build}
 "$root/tools/install-deps.sh"
+if ! command -v openbox >/dev/null; then
+    echo "screenshots: needs a window manager for the windows' frames: apt-get install openbox" >&2
+    exit 1
+fi
 KORVIX_TARGETS="korvix-gui-tour korvix-gui korvix_fixtures korvix_lost_fixtures" "$root/tools/build.sh" "$build" >/dev/null
 fixtures=$build/fixtures
 tour=$build/tools/screenshots/korvix-gui-tour
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+
+# The disks under names a user would give them, in a folder of their own.
+disks=/tmp/korvix-demo
+mkdir -p "$disks"
+ln -sf "$fixtures/demo.img" "$disks/demo.img"
+ln -sf "$fixtures/lost-modern.img" "$disks/lost-partitions.img"
+
 # A fresh settings folder: the tour starts in English whatever the user chose.
 export XDG_CONFIG_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x1024x24" "$tour" "$out" "$fixtures/demo.img" "$fixtures/lost-modern.img"
-QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2400x1800x24" "$tour" "$out/200" "$fixtures/demo.img" "$fixtures/lost-modern.img"
+# No browser under Xvfb: Help shows the manual in the program itself.
+export KORVIX_OPEN_COMMAND=false
+
+# run_tour SCREEN OUTDIR: the tour on its own X server, beside openbox.
+run_tour() {
+    xvfb-run -a -s "-screen 0 $1x24" bash -c '
+        openbox --sm-disable >/dev/null 2>&1 &
+        wm=$!
+        sleep 1
+        "$@"
+        status=$?
+        kill "$wm" 2>/dev/null
+        exit $status' tour "$tour" "$2" "$disks/demo.img" "$disks/lost-partitions.img"
+}
+run_tour 1280x1024 "$out"
+QT_SCALE_FACTOR=2 run_tour 2400x2000 "$out/200"

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE: takes the main window through
 // the recovery steps on two disk images and saves one PNG per page and
-// dialog, named after what it shows, as the screen shows them.
+// dialog, named after what it shows, as the screen shows them: with the
+// window manager's frames when one runs (tools/screenshots.sh starts one).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -26,8 +33,13 @@
 #include "ui/progress/FullScanDialog.h"
 #include "ui/progress/QuickScanDialog.h"
 #include "ui/settings/AdvanceSettingMasterDlg.h"
+#include "ui/pages/FileBrowserPage.h"
+#include "ui/pages/WizardButtons.h"
+#include "ui/text/FocusStyle.h"
 #include "ui/text/Languages.h"
+#include "ui/text/Manual.h"
 #include "ui/text/MessageBoxes.h"
+#include "ui/text/Strings.h"
 #include "ui/widgets/CDiskListCtrl.h"
 
 using namespace korvix;
@@ -80,10 +92,27 @@ void SaveModal(const QString& name, const QWidget* frame, const std::function<vo
 
 int RowOf(CDiskListCtrl& list, int fromEnd) { return list.Model()->GetRowCount() - fromEnd; }
 
+// The tooltip window on screen, if one shows.
+QWidget* ShownTooltip() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits("QTipLabel")) return widget;
+    return nullptr;
+}
+
+// Answers every message box at once, so that the tour never stops.
+void AnswerMessages() {
+    SetMessageHandler([](MessageKind, const QString& text) {
+        std::printf("message: %s\n", qPrintable(text));
+        return true;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    UseClearFocusStyle();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/korvix.png")));
     if (argc != 4) {
         std::fprintf(stderr, "usage: korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE\n");
         return 2;
@@ -92,21 +121,28 @@ int main(int argc, char** argv) {
     QDir().mkpath(g_out);
     (void)SelectLanguage(9);
     // Questions are answered Yes, notices acknowledged: the tour never stops.
-    SetMessageHandler([](MessageKind, const QString& text) {
-        std::printf("message: %s\n", qPrintable(text));
-        return true;
-    });
+    AnswerMessages();
 
     CPartitionMainFrame frame({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])});
     frame.move(40, 40);
     frame.show();
-    Wait(300);
+    frame.activateWindow();
+    Wait(600);
     auto* home = qobject_cast<CPartitionPartiPage*>(frame.Controller().Top());
+
+    // Two drives: none chosen yet, and Next says so, in a box whose caption
+    // the window manager shows whole.
+    SetMessageHandler(nullptr);
+    SaveModal(QStringLiteral("00-choose-a-drive"), &frame, [&] { home->RunCommand(kCmdNext); });
+    AnswerMessages();
+
     home->DriveListControl().SelectRow(RowOf(home->DriveListControl(), 2));
+    home->DriveListControl().setFocus();
     Save(QStringLiteral("01-home-drives"), {&frame});
 
     SaveModal(QStringLiteral("02-language-menu"), &frame, [&] { home->RunCommand(kCmdLanguage); });
     SaveModal(QStringLiteral("03-advanced-settings"), &frame, [&] { home->RunCommand(kCmdAdvancedSettings); });
+    SaveModal(QStringLiteral("03b-open-disk-image"), &frame, [&] { home->RunCommand(kCmdOpenImage); });
 
     {
         // The progress dialogs, fed as a search feeds them, for as long as
@@ -155,8 +191,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     lost->PartitionList().SelectRow(1);
+    // The keyboard on Next, as after a Tab from the list, once the window
+    // is active again after the search's dialog.
+    Wait(400);
+    lost->Buttons().Next()->setFocus(Qt::TabFocusReason);
     Save(QStringLiteral("07-lost-partitions"), {&frame});
     lost->RunCommand(kCmdNext);
+    if (auto* files = qobject_cast<CDRFileBrowserPage*>(frame.Controller().Top()))
+        files->TreeView().topLevelItem(0)->setSelected(true);
     Save(QStringLiteral("08-partition-files"), {&frame});
     frame.Controller().Home();
     Wait(200);
@@ -172,8 +214,32 @@ int main(int argc, char** argv) {
     }
     found->PartitionList().SelectRow(0);
     Save(QStringLiteral("10-full-scan-partitions"), {&frame});
+    {
+        // What "Files Match" counts, on its title.
+        CColumnHeadCtrl* header = found->PartitionList().Header();
+        const auto& columns = found->PartitionList().Rows()->Columns();
+        const int position = static_cast<int>(columns.size()) - 2;
+        const QPoint at(found->PartitionList().Rows()->ColumnLeft(position) + 20, header->height() / 2);
+        QToolTip::showText(header->mapToGlobal(at), columns[static_cast<size_t>(position)].tip, header);
+        Wait(400);
+        Save(QStringLiteral("10b-files-match-tip"), {&frame, ShownTooltip()});
+        QToolTip::hideText();
+    }
     found->RunCommand(kCmdNext);
     Save(QStringLiteral("11-found-files"), {&frame});
+
+    // Help: the manual, in the program's own viewer when no browser answers.
+    found->RunCommand(kCmdHelp);
+    Wait(1500);
+    if (CManualViewer* manual = CManualViewer::Current()) {
+        manual->move(frame.frameGeometry().right() - manual->width() + 20, 80);
+        Wait(300);
+        Save(QStringLiteral("14-manual"), {&frame, manual});
+        manual->close();
+    } else {
+        std::fprintf(stderr, "tour: Help showed no manual\n");
+        ++g_failures;
+    }
     frame.hide();
 
     // The error report the reporter process shows after a crash, offering
@@ -190,7 +256,7 @@ int main(int argc, char** argv) {
         report.move(40, 40);
         report.show();
         Save(QStringLiteral("12-error-report"), {&report});
-        SaveModal(QStringLiteral("13-error-report-contents"), nullptr, [&] { report.ShowContents(); });
+        SaveModal(QStringLiteral("13-error-report-contents"), &report, [&] { report.ShowContents(); });
     }
     QDir(folder).removeRecursively();
     return g_failures == 0 ? 0 : 1;

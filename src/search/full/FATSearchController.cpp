@@ -114,6 +114,7 @@ void CFATSearchController::BeginScan() {
     m_fatStarts.clear();
     m_labels.clear();
     m_typedFiles.clear();
+    m_fileEntries.Clear();
 }
 
 std::unique_ptr<CFATSearchedPartitionInfo> CFATSearchController::MakeFATCandidateFromBoot(ByteSpan bytes, uint64_t P,
@@ -298,6 +299,7 @@ void CFATSearchController::WalkEntries(ByteSpan sector, uint64_t s) {
         if (!IsValidDirEntry(entry, false, m_settings)) return;
         const uint8_t attributes = DirEntryAttributes(entry);
         if (attributes == kAttrLongName || (attributes & kAttrDirectory)) continue;
+        if (!(attributes & kAttrVolumeLabel)) m_fileEntries.Add(s, 1, kMaxCollected);
         if (attributes & kAttrVolumeLabel) {
             if (entry[0] == kDeletedMark || m_labels.size() >= kMaxCollected) continue;
             std::u16string label = FormatShortName(entry, false);
@@ -417,10 +419,12 @@ void CFATSearchController::CollectPartitions(SearchedPartitionList& partitions) 
         }
         c->evidencePoints = fatPart + bootPart;
         c->FilesMatch = CountFilesMatch(*c);
+        c->filesFound = m_fileEntries.Count(c->startSector, c->EndSector());
         partitions.push_back(std::move(c));
     }
     m_candidates.clear();
     m_typedFiles.clear();
+    m_fileEntries.Clear();
 }
 
 CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,

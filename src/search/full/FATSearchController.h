@@ -15,6 +15,7 @@
 
 #include "fs/fat/FATDirectoryBuilder.h"
 #include "settings/ScanSettings.h"
+#include "search/full/FileEntryTally.h"
 #include "search/full/IFileSystemSearchController.h"
 
 namespace korvix {
@@ -122,6 +123,7 @@ private:
     FoundDirectoryList m_found;
     std::map<uint64_t, std::u16string> m_labels;  // sector -> label text
     std::vector<TypedFile> m_typedFiles;
+    FileEntryTally m_fileEntries;  // directory entries of files, by sector
 };
 
 }  // namespace korvix

@@ -126,6 +126,7 @@ void CNTFSSearchController::ClearPassState() {
     m_recordRuns.clear();
     m_largeRecordTables.clear();
     m_typedFiles.clear();
+    m_fileRecords.Clear();
 }
 
 std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandidate(uint64_t sector, uint64_t lcn,
@@ -332,6 +333,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
     }
     if (header.IsDirectory() && header.recordNumber) OnDirectory(fixed, s, static_cast<int64_t>(*header.recordNumber));
     AddRecordSector(s, recordSectors);
+    if (!header.IsDirectory() && system < 0) m_fileRecords.Add(s, 1, kMaxCollected);
 
     if (!m_rawServices || m_typedFiles.size() >= kMaxCollected) return;
     const auto nameAttribute = FindAttribute(fixed, kAttrTypeFileName, 0);
@@ -637,6 +639,7 @@ void CNTFSSearchController::EndScan() {
         if (count <= kMaxCandidates || i < kMaxCandidates || c.evidencePoints > 10) {
             c.startSector = c.workingStart;
             c.FilesMatch = CountFilesMatch(c);
+            c.filesFound = m_fileRecords.Count(c.startSector, c.EndSector());
             ++it;
         } else {
             it = m_candidates.erase(it);

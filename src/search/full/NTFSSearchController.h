@@ -15,6 +15,7 @@
 
 #include "fs/ntfs/RunList.h"
 #include "settings/ScanSettings.h"
+#include "search/full/FileEntryTally.h"
 #include "search/full/IFileSystemSearchController.h"
 #include "search/full/NTFSSectorPatterns.h"
 #include "search/full/SearchedNTFSPartitionInfo.h"
@@ -156,6 +157,7 @@ private:
     std::map<uint64_t, uint32_t> m_largeRecordTables;
     std::map<uint64_t, uint64_t> m_recordRuns;  // runs of sectors that held base records: start -> count
     std::vector<TypedFile> m_typedFiles;
+    FileEntryTally m_fileRecords;  // file records of files, by sector
 
     // What the tree builds need after the pass.
     std::vector<FoundMft> m_keptMftRecords;

@@ -34,6 +34,10 @@ public:
     uint64_t startSector = 0;   ///< first sector of the volume on the scanned device
     uint64_t FilesMatch = 0;    ///< files confirmed by the signature search (weight 2 in the score)
     uint64_t FoldersMatch = 0;  ///< directories confirmed at their computed place (weight 30)
+    /// File entries the scanner met inside the partition, deleted ones
+    /// included (FAT directory entries of files, NTFS file records of files);
+    /// what the user reads as the partition's files. Not in the score.
+    uint64_t filesFound = 0;
     uint64_t sectorCount = 0;   ///< length of the volume in sectors
     uint64_t evidencePoints = 1;  ///< points for boot records and allocation tables found
     double rank = 0.0;          ///< 0..1, set after the pass by the ranking

@@ -32,7 +32,7 @@ int RunReporter(int& argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
-    ApplyApplicationIcon();
+    ApplyProgramLook();
     QString folder = QString::fromStdString(DiagnosticsOutputFolder());
     // With neither folder usable the archive goes to a private temporary
     // folder, which is kept: the user may need to send the archive by hand.

@@ -20,11 +20,16 @@ int RunWorker(int& argc, char** argv, const QStringList& images);
 /// line each) and ends.
 int RunReporter(int& argc, char** argv);
 
-/// The program's icon for every window; needs the QApplication.
-void ApplyApplicationIcon();
+/// The program's icon for every window and its style, whose focus always
+/// shows; needs the QApplication.
+void ApplyProgramLook();
 
 /// A numbered text in an information box captioned with the product name;
 /// makes the QApplication the box needs when there is none yet.
 void ShowRoleMessage(int& argc, char** argv, int stringId);
+
+/// A second start: brings the running copy's window forward, then says
+/// "This program is already running!" (311).
+void ShowAlreadyRunning(int& argc, char** argv);
 
 }  // namespace korvix::ui

@@ -152,7 +152,7 @@ int RunSupervisor(int& argc, char** argv, const QStringList& images) {
     }
     const InstanceLock lock(LockFolder(), kSupervisorLockGuid);
     if (lock.GetState() == InstanceLock::State::HeldElsewhere) {
-        ShowRoleMessage(argc, argv, 311);
+        ShowAlreadyRunning(argc, argv);
         return 1;
     }
     PosixSupervisorHost host(images);

@@ -5,6 +5,7 @@
 
 #include "diag/Log.h"
 #include "ui/app/InstanceLock.h"
+#include "ui/app/RaiseRequests.h"
 #include "ui/app/Roles.h"
 #include "ui/app/TerminationSignals.h"
 #include "ui/crash/CrashHandler.h"
@@ -20,15 +21,14 @@ int RunWorker(int& argc, char** argv, const QStringList& images) {
     // The supervisor drains this block into its log file.
     SetupLogW(L"", 2, LogSinkKind::SharedMemory);
     QApplication app(argc, argv);
-    ApplyApplicationIcon();
+    ApplyProgramLook();
     const InstanceLock lock(LockFolder(), kWorkerLockGuid);
     if (lock.GetState() == InstanceLock::State::HeldElsewhere) {
-        ShowRoleMessage(argc, argv, 311);
+        ShowAlreadyRunning(argc, argv);
         return 1;
     }
     InstallCrashHandler(DiagnosticsOutputFolder(), EventName(kCrashEventGuid));
     LogInfoA("Worker %s started with %lld image(s)", KORVIX_VERSION, static_cast<long long>(images.size()));
-    QuitOnTerminationSignals();
     std::setlocale(LC_ALL, "");
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kSettingsName));
@@ -37,6 +37,11 @@ int RunWorker(int& argc, char** argv, const QStringList& images) {
     SelectLanguage(0);
     auto mainFrame = std::make_unique<CPartitionMainFrame>(images);
     mainFrame->show();
+    // A second start brings this window forward.
+    CRaiseListener raise(QString::fromStdString(LockFolder()), QString::fromLatin1(kWorkerLockGuid), *mainFrame);
+    QObject::connect(&raise, &CRaiseListener::Raised, [] { LogInfoA("Window brought forward for a second start"); });
+    // Last: a worker that handles SIGTERM is a worker that is fully up.
+    QuitOnTerminationSignals();
     const int status = QApplication::exec();
     mainFrame.reset();  // the window goes before the application object
     return status;

@@ -7,25 +7,44 @@
 
 #include "diag/Log.h"
 #include "ui/app/CommandLine.h"
+#include "ui/app/InstanceLock.h"
+#include "ui/app/RaiseRequests.h"
+#include "ui/crash/RoleNames.h"
 #include "ui/app/Roles.h"
 #include "ui/text/DRConfig.h"
+#include "ui/text/FocusStyle.h"
 #include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
 
 namespace korvix::ui {
 
-void ApplyApplicationIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/korvix.png"))); }
+void ApplyProgramLook() {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/korvix.png")));
+    UseClearFocusStyle();
+}
 
 void ShowRoleMessage(int& argc, char** argv, int stringId) {
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) {
         app = std::make_unique<QApplication>(argc, argv);
-        ApplyApplicationIcon();
+        ApplyProgramLook();
     }
     // In the user's language, also before the worker has chosen it.
     SelectLanguage(0);
     ShowMessage(nullptr, MessageKind::Information, stringId);
+}
+
+void ShowAlreadyRunning(int& argc, char** argv) {
+    std::unique_ptr<QApplication> app;
+    if (!QApplication::instance()) {
+        app = std::make_unique<QApplication>(argc, argv);
+        ApplyProgramLook();
+    }
+    // The running window first, so that the message stands in front of it.
+    // A supervisor whose worker is still starting has no window to show yet.
+    (void)AskRunningWindowForward(QString::fromStdString(LockFolder()), QString::fromLatin1(kWorkerLockGuid));
+    ShowRoleMessage(argc, argv, 311);
 }
 
 namespace {

@@ -11,7 +11,7 @@ QStringList MailArguments(const ReportMail& mail) {
     QStringList arguments = {QStringLiteral("--subject"), mail.subject, QStringLiteral("--body"),
                              mail.body.left(kMaxBody)};
     if (!mail.attachment.isEmpty()) arguments << QStringLiteral("--attach") << mail.attachment;
-    arguments << mail.address;
+    if (!mail.address.isEmpty()) arguments << mail.address;
     return arguments;
 }
 

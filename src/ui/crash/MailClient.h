@@ -17,7 +17,7 @@ struct ReportMail {
     QString address;
 };
 
-/// "--subject S --body B [--attach FILE] ADDRESS".
+/// "--subject S --body B [--attach FILE] [ADDRESS]".
 [[nodiscard]] QStringList MailArguments(const ReportMail& mail);
 
 enum class MailResult { Sent, Failed, NotStarted };

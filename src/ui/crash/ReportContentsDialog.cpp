@@ -50,6 +50,8 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
     m_list->setObjectName(QStringLiteral("files"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The focus frames the row, not the "Send" cell's empty text beside its box.
+    m_list->setAllColumnsShowFocus(true);
     m_list->setColumnCount(kColumnCount);
     m_list->setHeaderLabels({QStringLiteral("Send"), QStringLiteral("Name"), QStringLiteral("Description"),
                              QStringLiteral("Type"), QStringLiteral("Size")});

@@ -121,7 +121,7 @@ CDlg::SendResult CDlg::Send() {
     if (!sent) {
         ShowMessage(this, MessageKind::Error,
                     QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
-                        .arg(m_archivePath, config.GetSupportEmail()));
+                        .arg(m_archivePath, config.GetSupportContact()));
     }
     accept();
     return sent ? SendResult::Sent : SendResult::Failed;

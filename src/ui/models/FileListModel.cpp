@@ -3,7 +3,9 @@
 
 #include <QAbstractFileIconProvider>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <algorithm>
 #include <limits>
 
@@ -73,7 +75,35 @@ QString SystemTypeName(const QString& fileName, bool folder) {
     return database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).comment();
 }
 
+bool UseFileTypeIconTheme() {
+    const QString probe = QStringLiteral("text-x-generic");
+    if (QIcon::hasThemeIcon(probe)) return true;
+    // Without a desktop session (a bare X server, the offscreen platform)
+    // Qt's theme is "hicolor" or none, which has no file-type icons: every
+    // file would get the same blank page. The first installed freedesktop
+    // theme that has them then stands behind the user's own. Those
+    // platforms may not even look in the system's icon folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+        if (!searchPaths.contains(folder)) searchPaths << folder;
+    QIcon::setThemeSearchPaths(searchPaths);
+    for (const char* name : {"Adwaita", "breeze", "Papirus", "elementary", "gnome", "oxygen", "Tango"}) {
+        const QString theme = QString::fromLatin1(name);
+        const QStringList paths = QIcon::themeSearchPaths();
+        if (std::none_of(paths.begin(), paths.end(),
+                         [&](const QString& path) { return QFileInfo::exists(path + u'/' + theme + QStringLiteral("/index.theme")); }))
+            continue;
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor") QIcon::setThemeName(theme);
+        else QIcon::setFallbackThemeName(theme);
+        if (QIcon::hasThemeIcon(probe)) return true;
+    }
+    return false;
+}
+
 QIcon SystemFileIcon(const QString& fileName, bool folder) {
+    static const bool themed = UseFileTypeIconTheme();
+    (void)themed;
     static const QMimeDatabase database;
     const QMimeType type = folder ? database.mimeTypeForName(QStringLiteral("inode/directory"))
                                   : database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);

@@ -76,5 +76,8 @@ private:
 [[nodiscard]] QString SystemTypeName(const QString& fileName, bool folder);
 /// The icon of a file of that name, from the icon theme or the style.
 [[nodiscard]] QIcon SystemFileIcon(const QString& fileName, bool folder);
+/// Makes sure the icon theme knows file types (see the definition); false
+/// when no installed theme does, and files then share the style's icon.
+bool UseFileTypeIconTheme();
 
 }  // namespace korvix::ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/models/FullScanPartitionListModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fs/fat/FATBootSector.h"
@@ -102,7 +103,10 @@ QString FullScanPartitionListModel::GetText(int row, int column) const {
         case kStart: return QString::number(static_cast<qint64>(p->startSector));
         case kSuggested: return RankPercentText(p->rank);
         case kOptions: return OptionsText(p);
-        case kFiles: return QString::number(static_cast<qint64>(p->FilesMatch));
+        // The files the scanner met in the partition, deleted ones included:
+        // those that signatures confirmed (FilesMatch, which ranks the
+        // partition) are only the few of a type the RAW search knows.
+        case kFiles: return QString::number(static_cast<qint64>(std::max(p->filesFound, p->FilesMatch)));
         case kFolders: return QString::number(static_cast<qint64>(p->FoldersMatch));
         default: return {};
     }

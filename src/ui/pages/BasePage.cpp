@@ -25,6 +25,8 @@ CBasePage::CBasePage(CDRRecModeController& controller, int instructionId, int ne
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_buttons->CreateButtons(this);
     m_buttons->Next()->setToolTip(LoadString(nextTipId));
+    // Pages with a list hand the focus to it instead.
+    setFocusProxy(m_buttons->Next());
     connect(m_buttons, &CWizardBtnGroup::Command, this, &CBasePage::OnCommand);
     connect(m_toolbar, &CDRToolbar::Command, this, &CBasePage::OnCommand);
     connect(m_header, &CPartitionTitleHead::LanguageRequested, this, [this] { OnCommand(kCmdLanguage); });

@@ -21,7 +21,9 @@ CDRToolbar::CDRToolbar(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLay
         "QToolButton { border: 1px solid transparent; border-radius: 4px; padding: 2px 8px; color: #1E1E1E; }"
         "QToolButton:hover { border-color: #A4A496; background: #F4F6F9; }"
         "QToolButton:pressed, QToolButton:checked { border-color: #8C8C80; background: #DCE0E6; }"
-        "QToolButton:disabled { color: #9A9A9A; }"));
+        "QToolButton:disabled { color: #9A9A9A; }"
+        // The focus shows as everywhere else in the program.
+        "QToolButton:focus { border: 1px dotted #222222; }"));
 }
 
 QToolButton* CDRToolbar::AddButton(int command, int textId, int tipId, const QIcon& icon, bool checkable) {

@@ -2,10 +2,12 @@
 #include "ui/pages/DlgHeader.h"
 
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/text/FocusStyle.h"
 #include "ui/text/Fonts.h"
 #include "ui/text/Languages.h"
 
@@ -59,6 +61,8 @@ CLanguageLink::CLanguageLink(QWidget* parent) : QWidget(parent) {
     setFixedSize(30, 16);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Language"));
+    // Reached with Tab like any button, and opened with Space or Enter.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CLanguageLink::paintEvent(QPaintEvent*) {
@@ -76,6 +80,27 @@ void CLanguageLink::paintEvent(QPaintEvent*) {
     triangle.lineTo(x + 3, y + 3.5);
     triangle.closeSubpath();
     painter.fillPath(triangle, Qt::white);
+    if (hasFocus()) DrawFocusFrame(painter, rect(), Qt::white);
+}
+
+void CLanguageLink::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: emit Clicked(); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void CLanguageLink::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CLanguageLink::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CLanguageLink::enterEvent(QEnterEvent*) {

@@ -10,6 +10,13 @@
 
 namespace korvix::ui {
 
+QString DevicePath(const CDiskDev& disk) {
+    const QString path = QString::fromStdString(disk.GetPath());
+    // A block device keeps its name; an image given relative to the folder
+    // the program started in is found from anywhere.
+    return path.startsWith(QStringLiteral("/dev/")) ? path : QFileInfo(path).absoluteFilePath();
+}
+
 DriveList::~DriveList() { volumes.clear(); }
 
 void DriveList::Load(const QStringList& imagePaths, QStringList& errors) {

@@ -14,6 +14,9 @@
 
 namespace korvix::ui {
 
+/// The path korvix opens `disk` by: absolute for an image.
+[[nodiscard]] QString DevicePath(const CDiskDev& disk);
+
 struct DriveList {
     std::vector<std::unique_ptr<CDiskDev>> disks;  // destroyed last: the volumes read through them
     std::vector<uint32_t> tableSectorSizes;        ///< per disk: 0 detects the table's LBA size

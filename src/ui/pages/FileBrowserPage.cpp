@@ -11,6 +11,7 @@
 #include "fs/tree/FileProperties.h"
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/SaturatingSize.h"
+#include "settings/ScanSettings.h"
 #include "ui/models/SizeText.h"
 #include "ui/text/Fonts.h"
 #include "ui/text/MessageBoxes.h"
@@ -60,7 +61,8 @@ Totals Count(const CFileNode& root) {
 }  // namespace
 
 CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSystemTreePtr tree, IStorageDev& device,
-                                       DriveList& drives, std::unique_ptr<core::FullScanSession> keepAlive)
+                                       DriveList& drives, const TreeOrigin& origin,
+                                       std::unique_ptr<core::FullScanSession> keepAlive)
     : CBasePage(controller, 384, 255),
       m_keepAlive(std::move(keepAlive)),
       m_tree(std::move(tree)),
@@ -77,11 +79,10 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_summary->setFont(DesignFont(12));
-    m_summary->setText(LoadString(385)
-                           .arg(totals.files)
-                           .arg(totals.folders)
-                           .arg(SizeText(totals.bytes)) +
-                       QStringLiteral("\n    korvix recover DEVICE --to FOLDER"));
+    // The command for exactly this tree; FOLDER is the user's to fill in.
+    m_command = RecoverCommand(origin, GetScanSettings());
+    m_summary->setText(LoadString(385).arg(totals.files).arg(totals.folders).arg(SizeText(totals.bytes)) +
+                       QStringLiteral("\n    ") + m_command);
 
     m_view->setObjectName(QStringLiteral("fileTree"));
     m_view->setHeaderLabels({LoadString(236), LoadString(237)});
@@ -89,7 +90,12 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_view->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_view->header()->setStretchLastSection(false);
     m_view->setUniformRowHeights(true);
-    auto* top = new QTreeWidgetItem(m_view, {NodeName(*m_tree).isEmpty() ? LoadString(209) : NodeName(*m_tree)});
+    setFocusProxy(m_view);
+    // The root by the name the user chose it by, else the tree's own.
+    QString rootName = origin.rootName;
+    if (rootName.isEmpty()) rootName = NodeName(*m_tree);
+    if (rootName.isEmpty()) rootName = LoadString(209);
+    auto* top = new QTreeWidgetItem(m_view, {rootName});
     top->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
     AddChildren(top, *m_tree);
     top->setExpanded(true);
@@ -137,8 +143,8 @@ void CDRFileBrowserPage::LayoutContent(const QRect& area) {
 }
 
 CPartitionFileBrowserPage::CPartitionFileBrowserPage(CDRRecModeController& controller, FileSystemTreePtr tree,
-                                                     IStorageDev& device, DriveList& drives,
+                                                     IStorageDev& device, DriveList& drives, const TreeOrigin& origin,
                                                      std::unique_ptr<core::FullScanSession> keepAlive)
-    : CDRFileBrowserPage(controller, std::move(tree), device, drives, std::move(keepAlive)) {}
+    : CDRFileBrowserPage(controller, std::move(tree), device, drives, origin, std::move(keepAlive)) {}
 
 }  // namespace korvix::ui

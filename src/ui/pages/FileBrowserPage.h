@@ -10,6 +10,7 @@
 #include "fs/tree/TreePtr.h"
 #include "storage/IStorageDev.h"
 #include "ui/pages/BasePage.h"
+#include "ui/pages/RecoverCommand.h"
 
 class QLabel;
 class QTreeWidget;
@@ -29,12 +30,15 @@ public:
     [[nodiscard]] CFileSystemNode& Root() const { return *m_tree; }
     /// Files (not folders) anywhere in the tree.
     [[nodiscard]] uint64_t FileCount() const { return m_files; }
+    /// The korvix command that saves this tree, as the page shows it.
+    [[nodiscard]] const QString& Command() const { return m_command; }
+    [[nodiscard]] QTreeWidget& TreeView() const { return *m_view; }
 
 protected:
     /// `keepAlive` is the scan whose results the tree may refer to, when no
     /// page below owns it.
     CDRFileBrowserPage(CDRRecModeController& controller, FileSystemTreePtr tree, IStorageDev& device,
-                       DriveList& drives, std::unique_ptr<core::FullScanSession> keepAlive);
+                       DriveList& drives, const TreeOrigin& origin, std::unique_ptr<core::FullScanSession> keepAlive);
     void LayoutContent(const QRect& area) override;
 
 private:
@@ -45,6 +49,7 @@ private:
     IStorageDev& m_device;
     DriveList& m_drives;
     uint64_t m_files = 0;
+    QString m_command;
     QLabel* m_summary;
     QTreeWidget* m_view;
 };
@@ -53,7 +58,8 @@ class CPartitionFileBrowserPage final : public CDRFileBrowserPage {
     Q_OBJECT
 public:
     CPartitionFileBrowserPage(CDRRecModeController& controller, FileSystemTreePtr tree, IStorageDev& device,
-                              DriveList& drives, std::unique_ptr<core::FullScanSession> keepAlive = nullptr);
+                              DriveList& drives, const TreeOrigin& origin,
+                              std::unique_ptr<core::FullScanSession> keepAlive = nullptr);
 };
 
 }  // namespace korvix::ui

@@ -2,6 +2,7 @@
 #include "ui/pages/FullScanFlow.h"
 
 #include "ui/pages/BasePage.h"
+#include "ui/pages/DriveList.h"
 #include "ui/pages/FileBrowserPage.h"
 #include "ui/pages/FullScanPartitionPage.h"
 #include "ui/pages/RecModeController.h"
@@ -27,7 +28,11 @@ void RunFullScanFlow(CDRRecModeController& controller, CDiskDev& disk, DriveList
         ShowMessage(controller.Top(), MessageKind::Information, 331);
         return;
     }
-    controller.Push(new CPartitionFileBrowserPage(controller, std::move(tree), disk, drives, std::move(session)));
+    TreeOrigin origin;
+    origin.device = DevicePath(disk);
+    origin.source = {QStringLiteral("--raw")};
+    origin.fullScan = true;
+    controller.Push(new CPartitionFileBrowserPage(controller, std::move(tree), disk, drives, origin, std::move(session)));
 }
 
 }  // namespace korvix::ui

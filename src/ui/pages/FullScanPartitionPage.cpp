@@ -30,11 +30,13 @@ struct Column {
     int titleId;
     int type;
     int width;
+    int tipId;  ///< what the column tells, on its title
 };
 
 constexpr Column kColumns[] = {
-    {296, kColumnText, 150}, {189, kColumnText, 120}, {297, kColumnText, 80},    {298, kColumnSize, 80},
-    {299, kColumnText, 80},  {300, kColumnOptions, 120}, {301, kColumnText, 80}, {302, kColumnText, 82},
+    {296, kColumnText, 150, 386}, {189, kColumnText, 120, 387},    {297, kColumnText, 80, 388},
+    {298, kColumnSize, 80, 389},  {299, kColumnText, 80, 390},     {300, kColumnOptions, 120, 391},
+    {301, kColumnText, 80, 392},  {302, kColumnText, 82, 393},
 };
 
 }  // namespace
@@ -60,8 +62,12 @@ CFullScanPartitionPage::CFullScanPartitionPage(CDRRecModeController& controller,
     m_list = new CDiskListCtrl(this, m_model.get(), QStringLiteral("FullScanPartition.png"));
     m_list->setObjectName(QStringLiteral("fullScanPartitionList"));
     for (const Column& column : kColumns)
-        m_list->AddColumn(LoadString(column.titleId), column.type, column.width);
+        m_list->AddColumn(LoadString(column.titleId), column.type, column.width, nullptr, LoadString(column.tipId));
     m_list->SetCheckBoxes(true);
+    setFocusProxy(m_list);
+    // Eight columns in a window of 800 pixels: they share its width rather
+    // than cut their titles or need a scroll bar.
+    m_list->SetFitToWidth(true);
     connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) {
         if (message == kListSelectionMoved)
             m_layout->SetCurrentRow(row);
@@ -97,6 +103,7 @@ void CFullScanPartitionPage::OnCommand(int command) {
 
 void CFullScanPartitionPage::ShowMore(bool all) {
     m_showAll = all;
+    const CSearchedPartitionInfo* selected = m_model->GetPartition(m_list->SelectedRow());
     std::set<const CSearchedPartitionInfo*> checked;
     for (int row = 0; row < m_model->GetRowCount(); ++row)
         if (m_model->GetCheckState(row) == 1)
@@ -111,6 +118,11 @@ void CFullScanPartitionPage::ShowMore(bool all) {
             model->SetCheckState(row, 1);
     m_list->SetModel(model.get());
     m_model = std::move(model);
+    // The selection and the layout's current block stay on the same
+    // partition, or both go when it is no longer listed.
+    const int row = selected ? m_model->FindRow(selected) : -1;
+    m_list->SelectRow(row);
+    m_layout->SetCurrentRow(row);
 }
 
 void CFullScanPartitionPage::SetAllChecks(int state) {
@@ -146,7 +158,13 @@ void CFullScanPartitionPage::OnNext() {
         ShowMessage(this, MessageKind::Information, 106);
         return;
     }
-    Controller().Push(new CPartitionFileBrowserPage(Controller(), std::move(tree), m_disk, m_drives));
+    TreeOrigin origin;
+    origin.device = DevicePath(m_disk);
+    QStringList numbers;  // in the ranked list of every partition found, from 1
+    for (size_t position : positions) numbers << QString::number(position + 1);
+    origin.source = {QStringLiteral("--found"), numbers.join(u',')};
+    origin.fullScan = true;
+    Controller().Push(new CPartitionFileBrowserPage(Controller(), std::move(tree), m_disk, m_drives, origin));
 }
 
 void CFullScanPartitionPage::LayoutContent(const QRect& area) {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/HomePage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPushButton>
 #include <QStyle>
 
@@ -70,9 +74,13 @@ void CDRPartiRecPage::Refresh() {
                 StartSearch(row);
         });
         LayoutContent(ContentArea());
+        setFocusProxy(m_list);
     } else {
         m_list->SetModel(m_model.get());
     }
+    // One drive only: it is the choice, and Next goes straight on.
+    if (m_model->GetRowCount() == 1)
+        m_list->SelectRow(0);
     if (!errors.isEmpty())
         ShowMessage(this, MessageKind::Warning, LoadString(383) + QStringLiteral("\n") + errors.join(u'\n'));
 }
@@ -102,13 +110,33 @@ void CDRPartiRecPage::OnCommand(int command) {
             break;
         }
         case kCmdOpenImage: {
-            const QString path = QFileDialog::getOpenFileName(this, LoadString(381), QString(), LoadString(382));
+            const QString path = ChooseImageFile();
             if (!path.isEmpty())
                 AddImage(path);
             break;
         }
         default: CBasePage::OnCommand(command);
     }
+}
+
+QString CDRPartiRecPage::ChooseImageFile() {
+    // The desktop's own file dialog where the platform offers one (a GTK or
+    // portal theme); Qt's dialog otherwise, made wide enough that its
+    // columns show names, sizes and dates whole.
+    // It opens where the last image came from: images tend to lie together.
+    const QString folder = m_images.isEmpty() ? QDir::homePath() : QFileInfo(m_images.constLast()).absolutePath();
+    QFileDialog dialog(this, LoadString(381), folder, LoadString(382));
+    dialog.setObjectName(QStringLiteral("openImageDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(dialog.fontMetrics().averageCharWidth() * 110, dialog.fontMetrics().height() * 30);
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void CDRPartiRecPage::OnNext() {

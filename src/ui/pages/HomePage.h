@@ -39,6 +39,8 @@ protected:
 
 private:
     void Refresh();
+    /// The image the user picks; "" when none.
+    QString ChooseImageFile();
     void FillModel();
 
     QStringList m_images;  // given ones and those opened since, listed again on Refresh

@@ -10,6 +10,7 @@
 #include "ui/models/LostPartitionListModel.h"
 #include "ui/pages/BottomPromptWnd.h"
 #include "ui/pages/DRToolbar.h"
+#include "ui/pages/DriveList.h"
 #include "ui/pages/FileBrowserPage.h"
 #include "ui/pages/FullScanFlow.h"
 #include "ui/pages/PageCommands.h"
@@ -42,6 +43,9 @@ CDRLostPartitionPage::CDRLostPartitionPage(CDRRecModeController& controller, std
     m_list->AddColumn(LoadString(266), kColumnText, 260);
     m_list->AddColumn(LoadString(267), kColumnSize, 160);
     m_list->SetRowHeight(48);
+    setFocusProxy(m_list);
+    if (m_partitions.size() == 1)
+        m_list->SelectRow(0);
     connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) {
         if (message == kListDoubleClick || message == kListEnter)
             OpenItem(row);
@@ -67,7 +71,11 @@ void CDRLostPartitionPage::OpenItem(int row) {
         return;
     }
     IStorageDev* device = m_partitions[row].device ? static_cast<IStorageDev*>(m_partitions[row].device.get()) : &m_disk;
-    Controller().Push(new CPartitionFileBrowserPage(Controller(), std::move(tree), *device, m_drives));
+    TreeOrigin origin;
+    origin.rootName = LostPartitionName(m_partitions[row]);
+    origin.device = DevicePath(m_disk);
+    origin.source = {QStringLiteral("--lost"), QString::number(row + 1)};  // the quick search's order, from 1
+    Controller().Push(new CPartitionFileBrowserPage(Controller(), std::move(tree), *device, m_drives, origin));
 }
 
 void CDRLostPartitionPage::OnCommand(int command) {

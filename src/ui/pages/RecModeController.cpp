@@ -107,6 +107,8 @@ void CDRRecModeController::ShowTop() {
     top->show();
     top->raise();
     top->update();
+    // The keyboard goes on where the step is: the page's list (its focus proxy).
+    top->setFocus(Qt::OtherFocusReason);
 }
 
 void CDRRecModeController::Destroy(CBasePage* page) {

@@ -4,16 +4,15 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeDatabase>
-#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 #include <climits>
 
 #include "search/raw/RawTypeRegistry.h"
+#include "ui/models/FileListModel.h"
 #include "ui/text/Fonts.h"
 #include "ui/text/ResourceManager.h"
 #include "ui/text/Strings.h"
@@ -34,11 +33,9 @@ constexpr Group kGroups[] = {
     {176, "file.mp3"}, {177, "file.eml"}, {178, "file.mdb"},
 };
 
-QIcon IconForFileName(const QString& name, const QStyle* style) {
+bool KnownFileType(const QString& fileName) {
     static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    const QIcon fallback = style->standardIcon(QStyle::SP_FileIcon);
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
+    return !mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).isDefault();
 }
 
 QLabel* BoldLabel(const QString& text, QWidget* parent) {
@@ -69,7 +66,7 @@ CAdvanceSettingRAWPage::CAdvanceSettingRAWPage(QWidget* parent)
     m_types->setMinimumHeight(260);
     for (const Group& group : kGroups) {
         auto* groupItem = new QTreeWidgetItem(m_types, {LoadString(group.textId)});
-        groupItem->setIcon(0, IconForFileName(QString::fromLatin1(group.sampleName), style()));
+        groupItem->setIcon(0, SystemFileIcon(QString::fromLatin1(group.sampleName), false));
         // A group shows checked, partly checked or unchecked from its types,
         // and hands a click on itself down to all of them.
         groupItem->setFlags(groupItem->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
@@ -81,9 +78,14 @@ CAdvanceSettingRAWPage::CAdvanceSettingRAWPage(QWidget* parent)
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             const QString extension = QString::fromLatin1(entry.extension.data(), static_cast<qsizetype>(entry.extension.size()));
-            item->setIcon(0, IconForFileName(QStringLiteral("file.") + extension.toLower(), style()));
+            // A type the desktop does not know looks like the rest of its group.
+            const QString sample = QStringLiteral("file.") + extension.toLower();
+            item->setIcon(0, KnownFileType(sample) ? SystemFileIcon(sample, false) : groupItem->icon(0));
         }
     }
+
+    // The first group open: the user sees at once what a type looks like.
+    m_types->topLevelItem(0)->setExpanded(true);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 12, 12, 12);

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/text/DRConfig.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QVersionNumber>
 
+#include "ui/text/Manual.h"
+
 namespace korvix::ui {
 namespace {
-
-// The maker's site. ".example" is reserved for documentation, so no real
-// site is reached by mistake until the project has its own domain.
-const QString kSite = QStringLiteral("https://korvix-recovery.example/");
 
 uint32_t BuildVersion() {
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(KORVIX_VERSION));
@@ -22,25 +19,29 @@ uint32_t BuildVersion() {
 
 CDRConfig::CDRConfig() : m_version(BuildVersion()) {}
 
-QString CDRConfig::GetHomePage() const { return kSite; }
-QString CDRConfig::GetSupportPage() const { return kSite + QStringLiteral("support/"); }
-QString CDRConfig::GetUpdatePage() const { return kSite + QStringLiteral("download/"); }
-QString CDRConfig::GetSocialPage1() const { return kSite + QStringLiteral("community/"); }
-QString CDRConfig::GetSocialPage2() const { return kSite + QStringLiteral("news/"); }
-QString CDRConfig::GetNewsFeedUrl() const { return kSite + QStringLiteral("news/feed.xml"); }
-QString CDRConfig::GetTranslationPage() const { return kSite + QStringLiteral("translate/"); }
+// The project has no web site of its own: the pages the program opens are
+// sections of the manual it ships with, and the rest are not offered.
+QString CDRConfig::GetHomePage() const { return ManualUrl().toString(); }
+QString CDRConfig::GetSupportPage() const { return ManualUrl().toString(); }
+QString CDRConfig::GetUpdatePage() const { return ManualUrl(QStringLiteral("updates")).toString(); }
+QString CDRConfig::GetSocialPage1() const { return {}; }
+QString CDRConfig::GetSocialPage2() const { return {}; }
+QString CDRConfig::GetNewsFeedUrl() const { return {}; }
+QString CDRConfig::GetTranslationPage() const { return ManualUrl(QStringLiteral("languages")).toString(); }
 QString CDRConfig::GetVersionText() const {
     return QStringLiteral("%1.%2").arg(m_version & 0xFFFF).arg(m_version >> 16);
 }
 QString CDRConfig::GetProductName() const { return QStringLiteral("Korvix Recovery"); }
 QString CDRConfig::GetBrandName() const { return QStringLiteral("Korvix"); }
 QString CDRConfig::GetTitle() const { return GetProductName() + u' ' + GetVersionText(); }
-QString CDRConfig::GetSupportEmail() const { return QStringLiteral("support@korvix-recovery.example"); }
+QString CDRConfig::GetSupportEmail() const { return {}; }
 QString CDRConfig::GetSupportName() const { return GetBrandName() + QStringLiteral(" Support"); }
+QString CDRConfig::GetSupportContact() const {
+    return QStringLiteral("the %1 project, as the \"Support\" section of its manual tells (%2)")
+        .arg(GetBrandName(), ManualUrl(QStringLiteral("support")).toString(QUrl::PreferLocalFile | QUrl::FullyDecoded));
+}
 
 
-QString PartitionDRConfig::GetSupportPage() const { return GetHomePage() + QStringLiteral("partition-recovery/support/"); }
-QString PartitionDRConfig::GetUpdatePage() const { return GetHomePage() + QStringLiteral("partition-recovery/download/"); }
 QString PartitionDRConfig::GetProductName() const { return QStringLiteral("Korvix Partition Recovery"); }
 
 const CDRConfig& GetConfig() {
@@ -48,6 +49,8 @@ const CDRConfig& GetConfig() {
     return config;
 }
 
-bool OpenConfigPage(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+void OpenConfigPage(const QString& url) {
+    if (!url.isEmpty()) OpenUrlOrShowHere(QUrl(url));
+}
 
 }  // namespace korvix::ui

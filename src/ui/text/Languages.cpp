@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/text/Languages.h"
 
+#include <QActionGroup>
 #include <QFile>
 #include <QLocale>
 #include <QMenu>
@@ -10,7 +11,6 @@
 
 #include "ui/text/DRConfig.h"
 #include "ui/text/ResourceManager.h"
-#include "ui/text/Strings.h"
 #include "ui/text/UiSettings.h"
 
 namespace korvix::ui {
@@ -54,6 +54,9 @@ constexpr std::array<std::pair<int, const char*>, 11> kMenu = {{
     {2052, "简体中文"},
     {1028, "繁体中文"},
 }};
+
+// The menu's own entry, not a numbered text: number 127 is a file type's name.
+constexpr char kAddYourLanguageText[] = "+Add Your Lang.";
 
 QString g_code = QStringLiteral("EN");
 uint16_t g_applied = 1033;
@@ -179,14 +182,18 @@ LanguageMenuResult ApplyLanguageMenuChoice(int command) {
 LanguageMenuResult ShowLanguageMenu(QWidget* anchor) {
     QMenu menu(anchor);
     menu.setObjectName(QStringLiteral("languageMenu"));
+    // One language among many: radio marks, the current one chosen.
+    auto* languages = new QActionGroup(&menu);
+    languages->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (const auto& [command, name] : kMenu) {
         QAction* action = menu.addAction(QString::fromUtf8(name));
         action->setData(command);
         action->setCheckable(true);
+        action->setActionGroup(languages);
         action->setChecked(LanguageRowFor(static_cast<uint16_t>(command)).appliedId == g_applied);
     }
     menu.addSeparator();
-    menu.addAction(LoadString(kAddYourLanguageCommand))->setData(kAddYourLanguageCommand);
+    menu.addAction(QString::fromLatin1(kAddYourLanguageText))->setData(kAddYourLanguageCommand);
     QPoint at = anchor ? anchor->mapToGlobal(anchor->rect().bottomRight()) : QPoint();
     at.rx() -= menu.sizeHint().width();
     const QAction* chosen = menu.exec(at);

@@ -26,6 +26,11 @@ bool ShowMessage(QWidget* owner, MessageKind kind, const QString& text);
 /// `withIcon` is false, the question icon. True on Yes.
 bool AskQuestion(QWidget* owner, const QString& text, const QString& caption, bool withIcon = true);
 
+/// How wide a window must be for a window manager to show `caption` whole
+/// in its title bar, beside the bar's own buttons (an estimate: the bar's
+/// font is the window manager's).
+[[nodiscard]] int CaptionFitWidth(const QString& caption);
+
 /// The same with string `stringId`.
 bool ShowMessage(QWidget* owner, MessageKind kind, int stringId);
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/CColumnHeadCtrl.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -37,6 +39,35 @@ int CColumnHeadCtrl::PositionAt(int x) const {
         if (x >= left && x < left + columns[p].width) return static_cast<int>(p);
     }
     return -1;
+}
+
+int CColumnHeadCtrl::TitleWidth(const QString& title) const {
+    // As paintEvent lays a title out: 6 pixels in, 4 before the separator.
+    constexpr int kTitleMargins = 6 + 4 + 1;
+    const int arrow = m_rows->AllowSort() ? kSortedTitleShift : 0;
+    // Eliding measures the glyphs' outlines, which may reach a pixel or two
+    // past the advance: as wide as the title needs not to be elided.
+    const QFontMetrics metrics(font());
+    int text = metrics.horizontalAdvance(title);
+    while (text < metrics.horizontalAdvance(title) + 8 && metrics.elidedText(title, Qt::ElideRight, text) != title) ++text;
+    return text + kTitleMargins + arrow;
+}
+
+bool CColumnHeadCtrl::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int position = PositionAt(help->pos().x());
+        const QString tip = position >= 0 ? m_rows->Columns()[static_cast<size_t>(position)].tip : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const QRect cell(m_rows->ColumnLeft(position), 0, m_rows->Columns()[static_cast<size_t>(position)].width, height());
+            QToolTip::showText(help->globalPos(), tip, this, cell);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 int CColumnHeadCtrl::ResizeEdgeAt(int x) const {
@@ -149,7 +180,7 @@ void CColumnHeadCtrl::mouseMoveEvent(QMouseEvent* event) {
     const int x = static_cast<int>(event->position().x());
     if (m_resizing >= 0) {
         const ListColumn& column = m_rows->Columns()[static_cast<size_t>(m_resizing)];
-        m_rows->SetColumnWidth(column.modelColumn, m_resizeStartWidth + x - m_pressX);
+        m_rows->ResizeColumnByUser(column.modelColumn, m_resizeStartWidth + x - m_pressX);
         update();
         return;
     }

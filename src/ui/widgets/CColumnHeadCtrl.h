@@ -22,8 +22,12 @@ public:
 
     /// The display position of the column under `x`; -1 none.
     [[nodiscard]] int PositionAt(int x) const;
+    /// The width a column needs to show `title` whole: its margins, the text
+    /// in the header's font, and the sort arrow where titles sort.
+    [[nodiscard]] int TitleWidth(const QString& title) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -17,8 +17,10 @@ CDiskListCtrl::CDiskListCtrl(QWidget* parent, IListModel* model, const QString& 
     connect(m_rows, &CDiskListCtrlInner::HorizontalOffsetChanged, m_header, qOverload<>(&QWidget::update));
 }
 
-int CDiskListCtrl::AddColumn(const QString& title, int type, int width, ICustomDataType* custom) {
+int CDiskListCtrl::AddColumn(const QString& title, int type, int width, ICustomDataType* custom, const QString& tip) {
     const int column = m_rows->AddColumn(title, type, width, custom);
+    m_rows->SetColumnTip(column, tip);
+    m_rows->SetTitleWidth(column, m_header->TitleWidth(title));
     m_header->update();
     return column;
 }
@@ -26,6 +28,13 @@ int CDiskListCtrl::AddColumn(const QString& title, int type, int width, ICustomD
 void CDiskListCtrl::SortBy(int column, bool ascending) {
     m_rows->SortBy(column, ascending);
     m_header->update();
+}
+
+void CDiskListCtrl::SetAllowSort(bool on) {
+    m_rows->SetAllowSort(on);
+    // A sorted column's title moves right for the arrow: room for it too.
+    for (const ListColumn& column : m_rows->Columns())
+        m_rows->SetTitleWidth(column.modelColumn, m_header->TitleWidth(column.title));
 }
 
 void CDiskListCtrl::SetModel(IListModel* model) {

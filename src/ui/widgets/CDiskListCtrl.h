@@ -20,9 +20,13 @@ public:
     CDiskListCtrl(QWidget* parent, IListModel* model, const QString& iconStrip = {});
 
     /// Adds a column after the others; its number for the model is the count
-    /// of columns added before it. A width below 30 becomes 30. `custom` is
-    /// not owned (kColumnCustom columns).
-    int AddColumn(const QString& title, int type, int width, ICustomDataType* custom = nullptr);
+    /// of columns added before it. A width below 30 becomes 30, and one too
+    /// narrow for the title as the header draws it becomes that wide. `tip`
+    /// is the title's tooltip. `custom` is not owned (kColumnCustom columns).
+    int AddColumn(const QString& title, int type, int width, ICustomDataType* custom = nullptr,
+                  const QString& tip = {});
+    /// See CDiskListCtrlInner::SetFitToWidth.
+    void SetFitToWidth(bool on) { m_rows->SetFitToWidth(on); }
     void SetColumnVisible(int column, bool visible) { m_rows->SetColumnVisible(column, visible); }
     [[nodiscard]] bool IsColumnVisible(int column) const { return m_rows->IsColumnVisible(column); }
     [[nodiscard]] int ColumnWidth(int column) const { return m_rows->ColumnWidth(column); }
@@ -32,7 +36,7 @@ public:
     void SetFoldersFirst(bool on) { m_rows->SetFoldersFirst(on); }
     void SetGroupedMode(bool on) { m_rows->SetGroupedMode(on); }
     /// Clicks on the titles sort (off by default).
-    void SetAllowSort(bool on) { m_rows->SetAllowSort(on); }
+    void SetAllowSort(bool on);
     void SortBy(int column, bool ascending);
     /// The text drawn when the model has no rows (string 374 unless set).
     void SetEmptyText(const QString& text) { m_rows->SetEmptyText(text); }

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/text/FocusStyle.h"
 #include "ui/text/Strings.h"
 #include "ui/widgets/ListCells.h"
 #include "ui/widgets/ListNotify.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr QRgb kSelectedFill = 0xFFDDDDDD;
 constexpr QRgb kFocusFrame = 0xFF222222;
+constexpr QRgb kListFocusFrame = 0xFF8A8A8A;  // lighter: it runs round the whole list
 constexpr QRgb kGroupLine = 0xFFD2D2D2;
 constexpr int kMargin = 4;
 constexpr int kSystemIconSize = 16;
@@ -51,6 +53,7 @@ int CDiskListCtrlInner::AddColumn(const QString& title, int type, int width, ICu
     column.title = title;
     column.type = type;
     column.width = std::max(width, ListColumn::kMinWidth);
+    column.requestedWidth = column.width;
     column.custom = custom;
     column.modelColumn = static_cast<int>(m_columns.size());
     m_columns.push_back(column);
@@ -73,9 +76,115 @@ bool CDiskListCtrlInner::IsColumnVisible(int column) const {
 
 void CDiskListCtrlInner::SetColumnWidth(int column, int width) {
     for (ListColumn& c : m_columns)
-        if (c.modelColumn == column) c.width = std::max(width, ListColumn::kMinWidth);
+        if (c.modelColumn == column) {
+            c.requestedWidth = std::max(width, ListColumn::kMinWidth);
+            c.width = std::max(c.requestedWidth, c.titleWidth);
+        }
+    FitColumns();
     UpdateScrollBars();
     viewport()->update();
+}
+
+void CDiskListCtrlInner::ResizeColumnByUser(int column, int width) {
+    m_fitToWidth = false;
+    for (ListColumn& c : m_columns)
+        if (c.modelColumn == column) c.width = c.requestedWidth = std::max(width, ListColumn::kMinWidth);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CDiskListCtrlInner::SetTitleWidth(int column, int width) {
+    for (ListColumn& c : m_columns)
+        if (c.modelColumn == column) {
+            c.titleWidth = std::max(width, ListColumn::kMinWidth);
+            c.width = std::max(c.width, c.titleWidth);
+        }
+    FitColumns();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CDiskListCtrlInner::SetColumnTip(int column, const QString& tip) {
+    for (ListColumn& c : m_columns)
+        if (c.modelColumn == column) c.tip = tip;
+}
+
+void CDiskListCtrlInner::SetFitToWidth(bool on) {
+    m_fitToWidth = on;
+    FitColumns();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+int CDiskListCtrlInner::ContentWidth(int position) const {
+    constexpr int kRowsMeasured = 200;  // a long list is measured by its first rows
+    const ListColumn& column = m_columns[static_cast<size_t>(position)];
+    if (!m_model) return 0;
+    const QFontMetrics metrics(font());
+    const bool first = position == FirstVisiblePosition();
+    int widest = 0;
+    const int rows = std::min(static_cast<int>(m_display.size()), kRowsMeasured);
+    for (int i = 0; i < rows; ++i) {
+        const int row = m_display[static_cast<size_t>(i)];
+        if (m_grouped && m_model->IsGroupRow(row)) continue;
+        int width = 0;
+        if (first) {
+            if (HasCheckBox(row)) width += kCheckBoxWidth;
+            if (!m_model->GetSystemIcon(row).isNull()) width += 2 + kSystemIconSize;
+            else if (m_model->GetIcon(row) >= 0 && !m_icons.IsEmpty()) width += 4 + std::min(m_icons.IconSize(), m_rowHeight - 4);
+        }
+        if (column.type == kColumnOptions) {
+            for (const QString& label : OptionLabels(m_model->GetText(row, column.modelColumn)))
+                width += kBoxSize + 5 + metrics.horizontalAdvance(label) + kOptionGap;
+            width += kTextIndent;
+        } else {
+            width += kTextIndent + metrics.horizontalAdvance(CellText(*m_model, row, column)) + 4;
+        }
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+void CDiskListCtrlInner::FitColumns() {
+    if (!m_fitToWidth) return;
+    std::vector<size_t> shown;
+    for (size_t p = 0; p < m_columns.size(); ++p)
+        if (m_columns[p].visible) shown.push_back(p);
+    for (size_t p : shown) m_columns[p].width = std::max(m_columns[p].requestedWidth, m_columns[p].titleWidth);
+    int excess = TotalWidth() - viewport()->width();
+    // First the room neither title nor cells need, then what only the cells
+    // need; a title is never cut.
+    for (int pass = 0; pass < 2 && excess > 0; ++pass) {
+        std::vector<int> floor(m_columns.size(), 0);
+        int spare = 0;
+        for (size_t p : shown) {
+            floor[p] = pass == 0 ? std::max(m_columns[p].titleWidth, ContentWidth(static_cast<int>(p)))
+                                 : m_columns[p].titleWidth;
+            spare += std::max(0, m_columns[p].width - floor[p]);
+        }
+        if (spare <= 0) continue;
+        const int take = std::min(excess, spare);
+        int taken = 0;
+        for (size_t p : shown) {
+            const int room = std::max(0, m_columns[p].width - floor[p]);
+            const int share = static_cast<int>(static_cast<int64_t>(take) * room / spare);
+            m_columns[p].width -= share;
+            taken += share;
+        }
+        // What the rounding left goes a pixel at a time from columns with room.
+        for (bool progress = true; taken < take && progress;) {
+            progress = false;
+            for (size_t p : shown) {
+                if (taken >= take) break;
+                if (m_columns[p].width > floor[p]) {
+                    --m_columns[p].width;
+                    ++taken;
+                    progress = true;
+                }
+            }
+        }
+        excess -= taken;
+    }
 }
 
 int CDiskListCtrlInner::ColumnWidth(int column) const {
@@ -200,6 +309,7 @@ void CDiskListCtrlInner::RebuildDisplay() {
     m_displayIndex.assign(static_cast<size_t>(count), -1);
     for (size_t i = 0; i < m_display.size(); ++i) m_displayIndex[static_cast<size_t>(m_display[i])] = static_cast<int>(i);
     if (m_selected >= count) m_selected = -1;
+    FitColumns();
     UpdateScrollBars();
 }
 
@@ -425,6 +535,7 @@ void CDiskListCtrlInner::scrollContentsBy(int dx, int /*dy*/) {
 
 void CDiskListCtrlInner::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    FitColumns();
     UpdateScrollBars();
 }
 
@@ -435,10 +546,13 @@ void CDiskListCtrlInner::paintEvent(QPaintEvent* event) {
     painter.setFont(font());
     const QRect area = viewport()->rect();
     painter.fillRect(event->rect(), Qt::white);
+    // With the focus but no row to frame, the list frames itself.
+    const bool frameList = hasFocus() && DisplayIndexOf(m_selected) < 0;
     if (m_display.empty()) {
         painter.setPen(Qt::black);
         painter.drawText(area.adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::AlignCenter | Qt::TextWordWrap,
                          m_emptyText);
+        if (frameList) DrawFocusFrame(painter, area.adjusted(1, 1, -1, -1), QColor(kListFocusFrame));
         return;
     }
     const int scroll = verticalScrollBar()->value();
@@ -452,6 +566,17 @@ void CDiskListCtrlInner::paintEvent(QPaintEvent* event) {
         else
             PaintRow(painter, row, rect);
     }
+    if (frameList) DrawFocusFrame(painter, area.adjusted(1, 1, -1, -1), QColor(kListFocusFrame));
+}
+
+void CDiskListCtrlInner::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CDiskListCtrlInner::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void CDiskListCtrlInner::PaintGroupRow(QPainter& painter, int row, const QRect& rect) {

@@ -32,6 +32,18 @@ public:
     void SetColumnVisible(int column, bool visible);
     [[nodiscard]] bool IsColumnVisible(int column) const;
     void SetColumnWidth(int column, int width);
+    /// A width the user dragged: the columns are no longer fitted.
+    void ResizeColumnByUser(int column, int width);
+    /// What the title of `column` needs (the header measures it); the column
+    /// is never narrower.
+    void SetTitleWidth(int column, int width);
+    void SetColumnTip(int column, const QString& tip);
+    /// Columns fitted to the list's width: wider than the list, they give up
+    /// room their titles and cells do not need, so no scroll bar shows while
+    /// the list is wide enough for every title; narrower, they keep the
+    /// page's widths. Off by default; a user's resize turns it off.
+    void SetFitToWidth(bool on);
+    [[nodiscard]] bool FitToWidth() const { return m_fitToWidth; }
     [[nodiscard]] int ColumnWidth(int column) const;
     [[nodiscard]] const std::vector<ListColumn>& Columns() const { return m_columns; }
     /// Moves the column at display position `from` to display position `to`.
@@ -93,6 +105,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct BoxHit {
@@ -103,6 +117,9 @@ private:
     };
 
     void RebuildDisplay();
+    void FitColumns();
+    /// The widest cell of display position `position` among the rows.
+    [[nodiscard]] int ContentWidth(int position) const;
     void UpdateScrollBars();
     void EnsureVisible(int displayIndex);
     [[nodiscard]] int DisplayIndexOf(int row) const;
@@ -132,6 +149,7 @@ private:
     bool m_checkBoxes = false;
     bool m_grouped = false;
     bool m_allowSort = false;
+    bool m_fitToWidth = false;
     QSet<int> m_collapsed;  // group caption rows that are collapsed
     int m_selected = -1;
     int m_hoverRow = -1;

@@ -13,7 +13,10 @@ struct ListColumn {
 
     QString title;
     int type = kColumnText;              ///< ListColumnType
-    int width = 100;                     ///< pixels, at least kMinWidth
+    int width = 100;                     ///< pixels, at least kMinWidth and titleWidth
+    int requestedWidth = 100;            ///< as the page asked; fitting starts from it
+    int titleWidth = kMinWidth;          ///< what the title needs to show whole
+    QString tip;                         ///< the title's tooltip: what the column counts
     ICustomDataType* custom = nullptr;   ///< for kColumnCustom; not owned
     bool visible = true;
     int modelColumn = 0;                 ///< the column number the model is asked with

@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null; check "install status" 0
 bindir=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")/bin
 
 [ -x "$prefix/bin/korvix-gui" ]; check "program installed" 0 "$?"
+[ -f "$prefix/share/doc/korvix/manual.html" ]; check "manual installed" 0 "$?"
 desktop="$prefix/share/applications/korvix.desktop"
 policy="$prefix/share/polkit-1/actions/org.korvix.partition-recovery.policy"
 check "menu entry runs it through pkexec" "Exec=pkexec $bindir/korvix-gui" "$(grep '^Exec=' "$desktop")"

@@ -73,6 +73,10 @@ start_supervisor "$tmp/crash.out" "$prog"; check "worker started" 0 "$?"
 out=$("$prog" --image "$demo"); status=$?
 check "second supervisor refused" "$product: This program is already running!" "$out"
 check "second supervisor status" 1 "$status"
+# ...and brought the running window forward (the worker logs each request).
+# The supervisor writes the log out every 5 seconds.
+wait_for 20 grep -qs "Window brought forward for a second start" "$tmp/bin/kprlog.log"
+check "running window brought forward" 0 "$?"
 out=$("$prog" -run --image "$demo"); status=$?
 check "second worker refused" "$product: This program is already running!" "$out"
 kill -0 "$worker" 2>/dev/null; check "first worker unaffected" 0 "$?"
@@ -88,7 +92,7 @@ $tmp/bin/kprlog.log	log file
 $tmp/bin/kprdump0.dmp	crash dump file" "$(cat "$tmp/crash.out")"
 check "worker log drained" "Worker 0.1.0 started with 1 image(s)" "$(tr -d '\r' <"$tmp/bin/kprlog.log" | head -n1)"
 check "dump signal" "signal: 11 (SIGSEGV) code 0" "$(sed -n 3p "$tmp/bin/kprdump0.dmp")"
-check "supervisor stderr" "" "$(grep -v 'QStandardPaths\|propagateSizeHints' "$tmp/crash.out.err")"
+check "supervisor stderr" "" "$(grep -v 'QStandardPaths\|propagateSizeHints\|does not support raise' "$tmp/crash.out.err")"
 
 # A worker that ends normally (SIGTERM quits it cleanly) ends the supervisor
 # without a report; its log file is made anew.

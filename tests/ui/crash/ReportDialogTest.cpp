@@ -72,8 +72,8 @@ TEST_F(ReportDialogTest, DescriptionAloneIsMailedWithoutAttachment) {
     dialog.DescriptionBox()->setPlainText(QStringLiteral("It crashed while scanning."));
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::Sent);
     const QString product = GetConfig().GetProductName();
-    EXPECT_EQ(MailArgs(), QStringLiteral("--subject\nError report for %1\n--body\nIt crashed while scanning.\n%2\n")
-                              .arg(product, GetConfig().GetSupportEmail()));
+    // No address of its own: the user adds the one the manual's support section names.
+    EXPECT_EQ(MailArgs(), QStringLiteral("--subject\nError report for %1\n--body\nIt crashed while scanning.\n").arg(product));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
@@ -86,7 +86,7 @@ TEST_F(ReportDialogTest, CheckedFilesGoAsOneArchiveAndAFailedSendSaysWhereItIs) 
     EXPECT_EQ(dialog.Send(), CDlg::SendResult::Failed);
     EXPECT_TRUE(MailArgs().contains(QStringLiteral("--attach\n") + Archive() + u'\n')) << MailArgs().toStdString();
     EXPECT_EQ(messages, QStringList{QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
-                                        .arg(Archive(), GetConfig().GetSupportEmail())});
+                                        .arg(Archive(), GetConfig().GetSupportContact())});
     EXPECT_TRUE(test::ZipListing(Archive()).startsWith(QStringLiteral("kprlog.log 8 10 ")));
     EXPECT_TRUE(dialog.isEnabled());
 

@@ -75,7 +75,10 @@ protected:
 };
 
 TEST_F(PageFlowTest, NextWithoutADriveAsksForOne) {
-    Open(Fixture("lost-modern.img"));
+    // Two drives: neither is chosen for the user (a single one would be).
+    frame = std::make_unique<CPartitionMainFrame>(
+        QStringList{QString::fromStdString(Fixture("lost-modern.img")), QString::fromStdString(Fixture("demo.img"))});
+    frame->show();
     Home().RunCommand(kCmdNext);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], LoadString(333));

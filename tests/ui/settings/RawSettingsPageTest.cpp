@@ -4,10 +4,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QSet>
 #include <climits>
 
 #include "ui/settings/AdvanceSettingMasterDlg.h"
+#include "search/raw/RawTypeRegistry.h"
+#include "ui/models/FileListModel.h"
 #include "ui/settings/AdvanceSettingRAWPage.h"
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 namespace {
@@ -63,6 +67,58 @@ TEST(RawSettingsPageTest, GroupsFollowTheirTypesAndOkStoresTreeOrder) {
                 expected.push_back(types->topLevelItem(g)->child(t)->data(0, Qt::UserRole + 1).toInt());
     EXPECT_EQ(settings.selectedRawTypes, expected);
     EXPECT_LT(settings.selectedRawTypes.size(), AllRawTypeIds().size());
+}
+
+// Every type is listed under its group in registry order, named by its own
+// text, which says the type and its extension; none borrows another
+// feature's text (number 127 once read "+Add Your Lang.").
+TEST(RawSettingsPageTest, TypesShowTheirRegistryNamesAndExtensions) {
+    CAdvanceSettingRAWPage page;
+    auto* types = page.findChild<QTreeWidget*>(QStringLiteral("rawTypes"));
+    std::vector<const QTreeWidgetItem*> items;
+    for (int g = 0; g < types->topLevelItemCount(); ++g)
+        for (int t = 0; t < types->topLevelItem(g)->childCount(); ++t) items.push_back(types->topLevelItem(g)->child(t));
+    const auto registry = RawTypeRegistry();
+    ASSERT_EQ(items.size(), registry.size());
+    QSet<QString> names;
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const RawTypeEntry& entry = registry[i];
+        const QString extension = QString::fromLatin1(entry.extension.data(), static_cast<qsizetype>(entry.extension.size()));
+        const QString name = items[i]->text(0);
+        EXPECT_EQ(items[i]->data(0, Qt::UserRole + 1).toInt(), entry.id) << i;
+        EXPECT_EQ(items[i]->parent()->text(0), LoadString(entry.groupTextId)) << name.toStdString();
+        EXPECT_EQ(name, LoadString(entry.textId));
+        EXPECT_TRUE(name.contains(QStringLiteral("(.") + extension.toLower())) << name.toStdString();
+        EXPECT_GT(name.indexOf(u'('), 2) << "a name before the extensions: " << name.toStdString();
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), static_cast<qsizetype>(registry.size())) << "two types share a name";
+    EXPECT_EQ(LoadString(127), u"Corel Presentation Exchange file(.cmx)");
+    EXPECT_TRUE(types->topLevelItem(0)->isExpanded());
+}
+
+// Icons come from the desktop's icon theme by extension: a picture, an
+// archive and a document look different. Without any installed theme that
+// knows file types every file gets the style's page, and the test says so.
+TEST(RawSettingsPageTest, TypeIconsFollowTheirExtension) {
+    CAdvanceSettingRAWPage page;
+    auto* types = page.findChild<QTreeWidget*>(QStringLiteral("rawTypes"));
+    for (int g = 0; g < types->topLevelItemCount(); ++g) {
+        EXPECT_FALSE(types->topLevelItem(g)->icon(0).isNull()) << g;
+        for (int t = 0; t < types->topLevelItem(g)->childCount(); ++t)
+            EXPECT_FALSE(types->topLevelItem(g)->child(t)->icon(0).isNull()) << g << ' ' << t;
+    }
+    if (!UseFileTypeIconTheme())
+        GTEST_SKIP() << "no icon theme with file types installed (Debian: adwaita-icon-theme)";
+    const auto image = [](const QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+    const QTreeWidgetItem* graphics = types->topLevelItem(0);
+    const QTreeWidgetItem* documents = types->topLevelItem(1);
+    const QTreeWidgetItem* archives = types->topLevelItem(2);
+    EXPECT_NE(image(graphics), image(archives));
+    EXPECT_NE(image(graphics), image(documents));
+    EXPECT_NE(image(documents), image(archives));
+    // Within a group the types share their kind's look: BMP and JPG are pictures.
+    EXPECT_EQ(image(graphics->child(2)), image(graphics->child(11)));
 }
 
 TEST(RawSettingsPageTest, CancelChangesNothing) {
