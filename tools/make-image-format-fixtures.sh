@@ -1,16 +1,16 @@
 #!/bin/bash
 # make-image-format-fixtures.sh DIR
 #
-# The FAT16, NTFS and partitioned fixtures (fat16.img, ntfs.img and
-# parts-mbr.img, already in DIR) converted by the formats' own tools, for the
+# The FAT16, NTFS and partitioned fixtures (fat16.img, ntfs.img and the demo
+# disk demo.img with its FAT32 and NTFS partitions, already in DIR) converted by the formats' own tools, for the
 # image-format tests, written into DIR/imgfmt/:
 #   SRC.E01…       ewfacquire, deflate, in 1 MiB segments (a set of several)
 #   SRC.vmdk       qemu-img convert -O vmdk (a monolithic sparse extent)
 #   SRC.vhdx       qemu-img convert -O vhdx (dynamic)
 #   SRC.vhd        qemu-img convert -O vpc (dynamic, the raw size kept)
-#   SRC-fixed.vhd  qemu-img convert -O vpc, subformat=fixed (footer only)
 #   SRC.qcow2      qemu-img convert -O qcow2
-#   SRC.raw.001…   split -b 1M of the raw image
+#   SRC.raw.001…   split -b 1M of the raw image (16M for the demo disk)
+#   fat16-fixed.vhd  qemu-img convert -O vpc, subformat=fixed (footer only)
 # and damaged the way copies get damaged:
 #   missing/ntfs.E01…  the NTFS set without its second segment
 #   truncated.vmdk     ntfs.vmdk cut at 60 % of its length
@@ -32,16 +32,17 @@ ewf() {
         "$1" >/dev/null
 }
 
-for src in fat16 ntfs parts-mbr; do
+for src in fat16 ntfs demo; do
     raw=$dir/$src.img
     ewf "$raw" "$t/$src" deflate:fast 1048576
     qemu-img convert -q -f raw -O vmdk "$raw" "$t/$src.vmdk"
     qemu-img convert -q -f raw -O vhdx "$raw" "$t/$src.vhdx"
     qemu-img convert -q -f raw -O vpc -o force_size=on "$raw" "$t/$src.vhd"
-    qemu-img convert -q -f raw -O vpc -o subformat=fixed,force_size=on "$raw" "$t/$src-fixed.vhd"
     qemu-img convert -q -f raw -O qcow2 "$raw" "$t/$src.qcow2"
-    split -b 1M --numeric-suffixes=1 -a 3 "$raw" "$t/$src.raw."
+    # Pieces of 1 MiB, of 16 MiB for the 112 MiB demo disk.
+    split -b "$([ "$src" = demo ] && echo 16M || echo 1M)" --numeric-suffixes=1 -a 3 "$raw" "$t/$src.raw."
 done
+qemu-img convert -q -f raw -O vpc -o subformat=fixed,force_size=on "$dir/fat16.img" "$t/fat16-fixed.vhd"
 [ -e "$t/ntfs.E03" ] || { echo "make-image-format-fixtures: ntfs.E01 is not a set of several segments" >&2; exit 1; }
 
 mkdir "$t/missing"
@@ -68,6 +69,7 @@ open(sys.argv[4], 'w').write(f"{at_raw + 100}\n")
 PY
 
 touch "$t/stamp"
+chmod 755 "$t"
 rm -rf "$out"
 mv "$t" "$out"
 fixture_tmp=""

@@ -76,18 +76,18 @@ TEST_P(ImageFormatTest, ReadsTheRawImagesBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, ImageFormatTest,
     ::testing::Values(Case{"fat16.E01", ImageFormat::Ewf, "fat16.img"}, Case{"ntfs.E01", ImageFormat::Ewf, "ntfs.img"},
-                      Case{"parts-mbr.E01", ImageFormat::Ewf, "parts-mbr.img"},
+                      Case{"demo.E01", ImageFormat::Ewf, "demo.img"},
                       Case{"fat16.vmdk", ImageFormat::Vmdk, "fat16.img"},
-                      Case{"parts-mbr.vmdk", ImageFormat::Vmdk, "parts-mbr.img"},
+                      Case{"demo.vmdk", ImageFormat::Vmdk, "demo.img"},
                       Case{"fat16.vhdx", ImageFormat::Vhdx, "fat16.img"},
-                      Case{"parts-mbr.vhdx", ImageFormat::Vhdx, "parts-mbr.img"},
+                      Case{"demo.vhdx", ImageFormat::Vhdx, "demo.img"},
                       Case{"fat16.vhd", ImageFormat::Vhd, "fat16.img"},
                       Case{"fat16-fixed.vhd", ImageFormat::Vhd, "fat16.img"},
-                      Case{"parts-mbr.vhd", ImageFormat::Vhd, "parts-mbr.img"},
+                      Case{"demo.vhd", ImageFormat::Vhd, "demo.img"},
                       Case{"fat16.qcow2", ImageFormat::Qcow, "fat16.img"},
-                      Case{"parts-mbr.qcow2", ImageFormat::Qcow, "parts-mbr.img"},
+                      Case{"demo.qcow2", ImageFormat::Qcow, "demo.img"},
                       Case{"fat16.raw.001", ImageFormat::SplitRaw, "fat16.img"},
-                      Case{"parts-mbr.raw.001", ImageFormat::SplitRaw, "parts-mbr.img"}),
+                      Case{"demo.raw.001", ImageFormat::SplitRaw, "demo.img"}),
     [](const ::testing::TestParamInfo<Case>& param) {
         std::string name = param.param.file;
         for (char& ch : name)

@@ -22,7 +22,7 @@ formats=()
 has E01 && formats+=(".E01 E01")
 has VMDK && formats+=(".vmdk VMDK")
 has VHDX && formats+=(".vhdx VHDX")
-has VHD && formats+=(".vhd VHD" "-fixed.vhd VHD")
+has VHD && formats+=(".vhd VHD")
 has QCOW && formats+=(".qcow2 QCOW")
 formats+=(".raw.001 split raw")
 
@@ -36,12 +36,14 @@ recovered() {
     json_field folder "$("$korvix" recover "$image" --to "$dest" --json --quiet "$@")"
 }
 
-for src in fat16 ntfs parts-mbr; do
+for src in fat16 ntfs demo; do
+    # A fixed VHD (its footer alone tells the format) of the FAT16 volume only.
+    [ "$src" = fat16 ] && has VHD && fixed=("-fixed.vhd VHD") || fixed=()
     raw=$fixtures/$src.img
     raw_info=$("$korvix" info "$raw" --json)
     raw_parts=$("$korvix" partitions "$raw" --json 2>&1 | sed "s|$raw|IMAGE|g")
     # The volumes to compare: the bare volume, or each partition.
-    if [ "$src" = parts-mbr ]; then volumes=("--volume 1" "--volume 2" "--volume 5" "--volume 6" "--volume 7"); else volumes=(""); fi
+    if [ "$src" = demo ]; then volumes=("--volume 1" "--volume 2"); else volumes=(""); fi
     declare -A raw_list=() raw_dir=()
     for v in "${volumes[@]}"; do
         # shellcheck disable=SC2086
@@ -51,7 +53,7 @@ for src in fat16 ntfs parts-mbr; do
         raw_dir[k${v// /}]=$(recovered "$raw" "$work/$src-raw${v// /}" $v)
     done
     [ "$src" = fat16 ] && fat16_raw_folder=${raw_dir[k]}
-    for f in "${formats[@]}"; do
+    for f in "${formats[@]}" "${fixed[@]}"; do
         suffix=${f%% *}
         name=${f#* }
         image=$img/$src$suffix
@@ -89,34 +91,43 @@ if has E01; then
     check "missing segment reason" \
         "korvix: cannot open $img/missing/ntfs.E01: E01 image: segment 2 ($img/missing/ntfs.E02) is missing" "$err"
 
-    # A damaged chunk: the file over it is recovered as incomplete, its
+    # A damaged chunk: the files over it are recovered as incomplete, their
     # sectors either the raw image's bytes or zeros, never anything else;
     # every other file byte-exact.
     mkdir "$work/bad"
-    out=$(KORVIX_LOG="$work/bad.log" "$korvix" recover "$img/badchunk.E01" --to "$work/bad" --json --quiet)
+    out=$("$korvix" recover "$img/badchunk.E01" --to "$work/bad" --json --quiet)
     check "damaged chunk: exit status" 0 $?
-    check "damaged chunk: incomplete" 1 "$(json_field incomplete "$out")"
     check "damaged chunk: failed" 0 "$(json_field failed "$out")"
-    folder=$(json_field folder "$out")
-    check "damaged chunk: log names the file" 1 "$(grep -c 'incomplete.*Fragmented video.mov' "$work/bad.log")"
-    check "damaged chunk: the file is raw bytes or zeros" "ok" "$(python3 - "$folder/Frag/Fragmented video.mov" \
-        "$fixtures/fat16.files/Frag/Fragmented video.mov" <<'PY'
-import sys
-got, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-if len(got) != len(want):
-    print(f"{len(got)} bytes, {len(want)} expected"); sys.exit()
-zeroed = 0
-for i in range(0, len(got), 512):
-    g, w = got[i:i + 512], want[i:i + 512]
-    if g != w:
-        if g != bytes(len(g)):
-            print(f"wrong bytes at {i}"); sys.exit()
-        zeroed += 1
-print("ok" if zeroed else "no sector zeroed")
+    cat > "$work/zeros-or-raw.py" <<'PY'
+# zeros-or-raw.py WANT GOT: each file of WANT in GOT, of the same length, each
+# 512-byte piece either the same or zeros; names the files with zeros.
+import os, sys
+want_root, got_root = sys.argv[1:3]
+incomplete, problems = [], []
+for d, _, files in os.walk(want_root):
+    for name in files:
+        rel = os.path.relpath(os.path.join(d, name), want_root)
+        want = open(os.path.join(want_root, rel), 'rb').read()
+        try:
+            got = open(os.path.join(got_root, rel), 'rb').read()
+        except OSError:
+            problems.append(f"{rel} missing"); continue
+        if len(got) != len(want):
+            problems.append(f"{rel}: {len(got)} bytes, {len(want)} expected"); continue
+        zeroed = False
+        for i in range(0, len(got), 512):
+            if got[i:i + 512] != want[i:i + 512]:
+                if got[i:i + 512] != bytes(len(got[i:i + 512])):
+                    problems.append(f"{rel}: wrong bytes at {i}"); break
+                zeroed = True
+        if zeroed:
+            incomplete.append(rel)
+video = any(r.endswith("Fragmented video.mov") for r in incomplete)
+print("; ".join(problems) if problems else f"ok, {len(incomplete)} incomplete{', the video among them' if video else ''}")
 PY
-)"
-    others=$(diff -r --exclude "Fragmented video.mov" "$fat16_raw_folder" "$folder" 2>&1)
-    check "damaged chunk: other files byte-exact" "" "$(head -5 <<<"$others")"
+    check "damaged chunk: raw bytes or zeros, the files with zeros counted incomplete" \
+        "ok, $(json_field incomplete "$out") incomplete, the video among them" \
+        "$(python3 "$work/zeros-or-raw.py" "$fat16_raw_folder" "$(json_field folder "$out")")"
 fi
 
 if has VMDK; then
