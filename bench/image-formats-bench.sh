@@ -31,8 +31,9 @@ measure() {
 }
 
 results=()
+declare -A images=([raw]=$raw [e01]=$e01.E01 [qcow]=$qcow)
 for kind in raw e01 qcow; do
-    case $kind in raw) image=$raw ;; e01) image=$e01.E01 ;; qcow) image=$qcow ;; esac
+    image=${images[$kind]}
     read -r qw qc < <(measure "quick-$kind" "$korvix" quick-scan "$image" --json --quiet)
     read -r fw fc < <(measure "full-$kind" "$korvix" full-scan "$image" --json --quiet)
     # The same partitions found through every format.

@@ -13,6 +13,7 @@
 #   fat16-fixed.vhd  qemu-img convert -O vpc, subformat=fixed (footer only)
 # and damaged the way copies get damaged:
 #   missing/ntfs.E01…  the NTFS set without its second segment
+#   missing/fat16.raw.001…  the FAT16 pieces without the second
 #   truncated.vmdk     ntfs.vmdk cut at 60 % of its length
 #   badchunk.E01       fat16.img acquired without compression, one byte of
 #                      "Frag/Fragmented video.mov" flipped inside its chunk
@@ -47,6 +48,7 @@ qemu-img convert -q -f raw -O vpc -o subformat=fixed,force_size=on "$dir/fat16.i
 
 mkdir "$t/missing"
 for f in "$t"/ntfs.E??; do [ "${f##*.}" = E02 ] || cp "$f" "$t/missing/"; done
+for f in "$t"/fat16.raw.*; do [ "${f##*.}" = 002 ] || cp "$f" "$t/missing/"; done
 
 cp "$t/ntfs.vmdk" "$t/truncated.vmdk"
 truncate -s $(($(stat -c %s "$t/ntfs.vmdk") * 6 / 10)) "$t/truncated.vmdk"

@@ -128,6 +128,8 @@ TEST(DamagedImageTest, RefusedWithTheirReason) {
         {"missing/ntfs.E01", ImageFormat::Ewf,
          "E01 image: segment 2 (" + ImageFixture("missing/ntfs.E02").string() + ") is missing"},
         {"truncated.vmdk", ImageFormat::Vmdk, "VMDK image: truncated: "},
+        {"missing/fat16.raw.001", ImageFormat::SplitRaw,
+         "split raw image: the piece " + ImageFixture("missing/fat16.raw.002").string() + " is missing"},
     };
     for (const Refusal& c : cases) {
         if (!ImageFormatCompiledIn(c.format)) continue;

@@ -58,7 +58,7 @@ std::unique_ptr<CDiskDev> OpenDiskOrImage(const std::string& path, std::string& 
         return nullptr;
     }
     if (!ImageFormatCompiledIn(format)) {
-        error = "a " + name + " image, and this build of korvix reads no " + name + " images";
+        error = name + " image, which this build of korvix does not read (see korvix --version)";
         return nullptr;
     }
     std::string why;

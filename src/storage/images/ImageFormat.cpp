@@ -101,7 +101,13 @@ ImageFormat DetectImageFormat(const std::string& path) {
         tailBytes = tail.size();
     const ImageFormat format = FormatFromMagic(std::span(head.data(), static_cast<size_t>(headBytes)),
                                                std::span(tail.data(), tailBytes));
-    if (format == ImageFormat::Raw && SplitRawPieces(path).size() > 1) return ImageFormat::SplitRaw;
+    if (format == ImageFormat::Raw) {
+        const std::vector<std::string> pieces = SplitRawPieces(path);
+        PieceName name;
+        // The first piece: more pieces follow, or one is missing before them.
+        if (pieces.size() > 1 || (ParsePieceName(path, name) && name.number <= 1 && !MissingSplitPiece(pieces).empty()))
+            return ImageFormat::SplitRaw;
+    }
     return format;
 }
 
@@ -115,6 +121,12 @@ std::vector<std::string> SplitRawPieces(const std::string& first) {
         pieces.push_back(std::move(next));
     }
     return pieces;
+}
+
+std::string MissingSplitPiece(const std::vector<std::string>& pieces) {
+    PieceName name;
+    if (pieces.empty() || !ParsePieceName(pieces.back(), name)) return "";
+    return IsRegularFile(PiecePath(name, name.number + 2)) ? PiecePath(name, name.number + 1) : "";
 }
 
 bool ImageFormatCompiledIn(ImageFormat format) {

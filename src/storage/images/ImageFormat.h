@@ -42,6 +42,9 @@ enum class ImageFormat {
 /// `first` when its name carries no piece number 0 or 1 or no next piece exists.
 [[nodiscard]] std::vector<std::string> SplitRawPieces(const std::string& first);
 inline constexpr size_t kMaxSplitPieces = 100000;
+/// The piece missing after `pieces` (as SplitRawPieces found them) when
+/// the one after it exists, as when a piece was lost in copying; "" otherwise.
+[[nodiscard]] std::string MissingSplitPiece(const std::vector<std::string>& pieces);
 
 /// Whether this build reads `format` (the libraries are optional).
 [[nodiscard]] bool ImageFormatCompiledIn(ImageFormat format);

@@ -87,7 +87,7 @@ std::unique_ptr<CQcowDev> CQcowDev::Open(const std::string& path, std::string& e
     ImageDetails details;
     details.format = ImageFormat::Qcow;
     details.files = {path};
-    details.variant = version >= 2 ? "QCOW2 (version " + std::to_string(version) + ")" : "QCOW version " + std::to_string(version);
+    details.variant = "version " + std::to_string(version);
     auto reader = std::make_unique<QcowReader>(std::move(h), mediaBytes);
     return std::unique_ptr<CQcowDev>(new CQcowDev(std::move(reader), path, std::move(details)));
 }
