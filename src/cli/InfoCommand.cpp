@@ -71,8 +71,9 @@ int RunInfo(const InfoOptions& options) {
     doc["kind"] = disk.IsImageFile() ? "image" : "disk";
     // The container format an image was read through, and what it says of itself.
     const auto* image = dynamic_cast<const CImageDev*>(&disk);
-    if (disk.IsImageFile()) doc["image_format"] = image ? ImageFormatName(image->Details().format) : "raw";
+    // (A raw image, which most scripts read, keeps its document as it was.)
     if (image) {
+        doc["image_format"] = ImageFormatName(image->Details().format);
         const ImageDetails& details = image->Details();
         nlohmann::ordered_json about;
         about["variant"] = details.variant;

@@ -30,7 +30,12 @@ bool ImageReader::QueryLength(uint64_t& bytes) {
 
 bool ImageReader::ReadCapacity10(int /*targetId*/, uint8_t /*data*/[8]) { return false; }
 
-bool ImageReader::QueryIdentity(RawDiskIdentity& /*out*/) { return false; }
+bool ImageReader::QueryIdentity(RawDiskIdentity& out) {
+    out = {};
+    out.BusType = kBusFileBacked;
+    out.Product = m_fileName;
+    return true;
+}
 
 bool ImageReader::QuerySectorSizes(uint32_t& logical, uint32_t& physical) {
     if (m_headerSectorSize != 4096) return false;

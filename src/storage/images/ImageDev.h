@@ -47,7 +47,9 @@ public:
     [[nodiscard]] bool QueryGeometry(DiskGeometry& out) override;
     [[nodiscard]] bool QueryLength(uint64_t& bytes) override;
     [[nodiscard]] bool ReadCapacity10(int targetId, uint8_t data[8]) override;
+    /// Like a raw image file's: a file-backed disk named by the file.
     [[nodiscard]] bool QueryIdentity(RawDiskIdentity& out) override;
+    void SetFileName(std::string name) { m_fileName = std::move(name); }
     /// The header's sector size when it is 4096: 512 is what every imaging
     /// tool writes for a source it cannot ask, so it tells nothing and the
     /// partition table decides instead.
@@ -62,6 +64,7 @@ private:
     std::mutex m_lock;
     uint64_t m_mediaBytes;
     uint32_t m_headerSectorSize;
+    std::string m_fileName;
 };
 
 class CImageDev : public CDiskDev {
@@ -70,9 +73,14 @@ public:
 
 protected:
     CImageDev(std::unique_ptr<ImageReader> reader, const std::string& path, ImageDetails details)
-        : CDiskDev(std::move(reader), path), m_details(std::move(details)) {}
+        : CDiskDev(Named(std::move(reader), path), path), m_details(std::move(details)) {}
 
 private:
+    static std::unique_ptr<ImageReader> Named(std::unique_ptr<ImageReader> reader, const std::string& path) {
+        reader->SetFileName(path.substr(path.find_last_of('/') + 1));
+        return reader;
+    }
+
     ImageDetails m_details;
 };
 
