@@ -52,6 +52,9 @@ if [ ! -f "$sparse" ]; then
     mv "$sparse.tmp" "$sparse"
 fi
 
+# IMAGES_ONLY=1: only make the images (for bench/image-formats-bench.sh).
+[ "${IMAGES_ONLY:-0}" = 1 ] && exit 0
+
 bytes=$(stat -c %s "$image")
 cat "$image" > /dev/null  # into the page cache
 

@@ -100,3 +100,11 @@ for name in ("parts-mbr.img", "parts-gpt.img", "disk4k-gpt.img", "disk4k-mbr.img
     table = read(name, 0, 64 << 10)
     if table:
         save("fuzz_partition_table", name, table)
+
+# The image formats as their tools write them (the first byte 6 puts no magic
+# in front: the files carry their own), cut to their first MiBs, where the
+# headers and tables lie.
+for name, length in (("fat16.vmdk", 1), ("fat16.qcow2", 1), ("fat16.E01", 1), ("fat16.vhd", 1),
+                     ("fat16.vhdx", 2), ("truncated.vmdk", 1)):
+    data = read(os.path.join("imgfmt", name), 0, length << 20)
+    save("fuzz_image_header", name, bytes([6]) + data if data else None)

@@ -8,8 +8,9 @@
 # scripts run comes from one of these packages.
 set -eu
 
-# Building the korvix tool.
-TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev"
+# Building the korvix tool, with the disk image formats' libraries.
+TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev \
+pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev"
 # Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # Building the desktop application, and what it uses at run time (the URL
@@ -22,7 +23,7 @@ fonts-dejavu-core fonts-wqy-microhei"
 # The fixture builders: file systems and partition tables made with the real
 # tools, and sample files of every RAW type.
 FIXTURES="dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse e2fsprogs fdisk gdisk \
-python3 perl imagemagick ghostscript sox ffmpeg gcab zip tar gzip"
+python3 perl imagemagick ghostscript sox ffmpeg gcab zip tar gzip ewf-tools qemu-utils"
 # The screenshot tour: a virtual X display with a window manager.
 SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei"
 # The benchmarks, and PhotoRec as the RAW search's peer.

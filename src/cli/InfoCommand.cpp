@@ -8,6 +8,7 @@
 #include "cli/VolumeSourceOptions.h"
 #include "core/DeviceArgument.h"
 #include "layout/PartitionTableAnalyze.h"
+#include "storage/images/ImageDev.h"
 
 namespace korvix::cli {
 namespace {
@@ -17,6 +18,29 @@ struct InfoOptions {
     bool json = false;
     uint32_t sectorSize = 0;
 };
+
+// "Format:" and, for E01, the case metadata and stored hashes; "" for a disk.
+std::string ImageLines(const CDiskDev& disk) {
+    if (!disk.IsImageFile()) return "";
+    const auto* image = dynamic_cast<const CImageDev*>(&disk);
+    if (!image) return "Format:   raw\n";
+    const ImageDetails& details = image->Details();
+    std::string out = "Format:   " + std::string(ImageFormatName(details.format));
+    if (!details.variant.empty()) out += " (" + ForTerminal(details.variant) + ")";
+    if (details.files.size() > 1) out += ", " + std::to_string(details.files.size()) + " files";
+    out += '\n';
+    const char* label = "Case:     ";
+    for (const auto& [key, value] : details.caseInfo) {
+        out += label + ForTerminal(key) + ": " + ForTerminal(value) + '\n';
+        label = "          ";
+    }
+    label = "Hash:     ";
+    for (const auto& [key, value] : details.hashes) {
+        out += label + ForTerminal(key) + " " + ForTerminal(value) + " (stored in the image)\n";
+        label = "          ";
+    }
+    return out;
+}
 
 int RunInfo(const InfoOptions& options) {
     std::string error;
@@ -45,6 +69,22 @@ int RunInfo(const InfoOptions& options) {
     doc["sectors"] = sectors;
     doc["bytes"] = sectors * kSectorSize;
     doc["kind"] = disk.IsImageFile() ? "image" : "disk";
+    // The container format an image was read through, and what it says of itself.
+    const auto* image = dynamic_cast<const CImageDev*>(&disk);
+    // (A raw image, which most scripts read, keeps its document as it was.)
+    if (image) {
+        doc["image_format"] = ImageFormatName(image->Details().format);
+        const ImageDetails& details = image->Details();
+        nlohmann::ordered_json about;
+        about["variant"] = details.variant;
+        about["files"] = details.files;
+        about["header_sector_size"] = details.headerSectorSize;
+        about["case"] = nlohmann::ordered_json::object();
+        for (const auto& [key, value] : details.caseInfo) about["case"][key] = value;
+        about["hashes"] = nlohmann::ordered_json::object();
+        for (const auto& [key, value] : details.hashes) about["hashes"][key] = value;
+        doc["image"] = about;
+    }
     doc["logical_sector_size"] = logical;
     doc["physical_sector_size"] = physical;
     doc["sector_size_source"] = sizeSource;
@@ -59,6 +99,7 @@ int RunInfo(const InfoOptions& options) {
     }
     std::cout << "Device:   " << ForTerminal(opened.path) << '\n'
               << "Kind:     " << (disk.IsImageFile() ? "disk image" : "disk") << '\n'
+              << ImageLines(disk)
               << "Size:     " << FormatSize(sectors * kSectorSize) << " (" << sectors << " sectors)\n"
               << "Sectors:  " << logical << " bytes logical, " << physical << " bytes physical (" << sizeSource
               << ")\n"

@@ -8,13 +8,18 @@
 #include "cli/Command.h"
 #include "cli/LogSetup.h"
 #include "diag/Log.h"
+#include "storage/images/ImageFormat.h"
 
 int main(int argc, char** argv) {
     using namespace korvix::cli;
     try {
         CLI::App app{"Korvix Partition Recovery: finds lost partitions and recovers files from disks and disk images.\n"
                      "The examined device is only ever read."};
-        app.set_version_flag("--version", std::string("korvix ") + KORVIX_VERSION);
+        // The image formats depend on the libraries found at build time.
+        const std::string missingFormats = korvix::MissingImageFormats();
+        app.set_version_flag("--version", std::string("korvix ") + KORVIX_VERSION + "\nimage formats: " +
+                                              korvix::CompiledImageFormats() +
+                                              (missingFormats.empty() ? "" : "\nbuilt without: " + missingFormats));
         app.require_subcommand(1);
         GlobalOptions global;
         app.add_flag("-q,--quiet", global.quiet, "Show no progress display");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/SysBlock.h"
+#include "storage/images/ImageDev.h"
 
 namespace korvix::core {
 
@@ -41,7 +42,13 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
         error = "cannot open " + opened.path + ": not a disk, a partition or a disk image file";
         return {};
     }
-    opened.disk = std::make_unique<CDiskDev>(opened.path);
+    // An image format is told by its content; anything else is read raw.
+    std::string imageError;
+    opened.disk = OpenDiskOrImage(opened.path, imageError);
+    if (!opened.disk) {
+        error = "cannot open " + opened.path + ": " + imageError;
+        return {};
+    }
     if (!opened.disk->IsOpen()) {
         const int code = opened.disk->GetOpenError();
         error = "cannot open " + opened.path + ": " + (code ? std::strerror(code) : "unknown error");

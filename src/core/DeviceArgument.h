@@ -12,7 +12,7 @@
 namespace korvix::core {
 
 struct OpenedDevice {
-    std::unique_ptr<CDiskDev> disk;  ///< open, with its sector count worked out
+    std::unique_ptr<CDiskDev> disk;  ///< open, with its sector count worked out (a CImageDev for an image format)
     std::string path;                ///< the path actually opened
     /// The LBA size its tables count in: the one asked for, else the block
     /// device's logical sector size; 0 for an image (detected from the table).
@@ -20,6 +20,8 @@ struct OpenedDevice {
     PartitionTableLayout layout;  ///< the size the table analysis used, and why
 };
 
+/// A disk image in a container format (E01, VMDK, VHD/VHDX, QCOW, split
+/// raw pieces) is opened as the CImageDev its content shows.
 /// Null with `error` set ("cannot open /dev/sdz: Permission denied") when
 /// the device cannot be opened, is neither a regular file nor a block device
 /// (a FIFO would block for ever), or holds not even one sector.

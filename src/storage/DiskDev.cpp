@@ -41,6 +41,11 @@ CDiskDev::CDiskDev(std::unique_ptr<IDiskHandle> handle, int diskIndex)
     (void)GetSectorCount();
 }
 
+CDiskDev::CDiskDev(std::unique_ptr<IDiskHandle> handle, const std::string& path)
+    : m_handle(std::move(handle)), m_path(path), m_isImageFile(true) {
+    (void)GetSectorCount();
+}
+
 CDiskDev::~CDiskDev() = default;
 
 void CDiskDev::OpenPath(const std::string& path) {

@@ -54,6 +54,11 @@ public:
     /// True for a regular file (a disk image) rather than a block device.
     [[nodiscard]] bool IsImageFile() const { return m_isImageFile; }
 
+protected:
+    /// A disk image read through `handle` (a container format's reader),
+    /// reported under `path` as an image file.
+    CDiskDev(std::unique_ptr<IDiskHandle> handle, const std::string& path);
+
 private:
     void OpenPath(const std::string& path);
 

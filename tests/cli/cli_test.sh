@@ -21,7 +21,8 @@ check "missing device message" "korvix: cannot open /nonexistent/disk.img: No su
 "$korvix" info 2>/dev/null; check "missing argument status" 2 "$?"
 "$korvix" frobnicate 2>/dev/null; check "unknown subcommand status" 2 "$?"
 "$korvix" info disk:x 2>/dev/null; check "bad disk index status" 1 "$?"
-out=$("$korvix" --version); check "version" "korvix 0.1.0" "$out"
+out=$("$korvix" --version); check "version" "korvix 0.1.0" "$(head -1 <<<"$out")"
+check "version lists the image formats" 1 "$(grep -c '^image formats: raw, split raw' <<<"$out")"
 "$korvix" --help >/dev/null; check "help status" 0 "$?"
 
 out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json); status=$?

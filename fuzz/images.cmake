@@ -1,0 +1,2 @@
+# Disk image formats: each format's header parsing through the engine's device.
+korvix_fuzzer(fuzz_image_header ImageHeaderFuzz.cpp korvix_images)
