@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "search/raw/RawTypeRegistry.h"
 #include "ui/models/FileListModel.h"
@@ -119,6 +120,21 @@ int64_t CAdvanceSettingRAWPage::ParseMaxSize(const QString& text) {
         value = std::min<int64_t>(value * 10 + (text[at].unicode() - u'0'), int64_t{INT_MAX} + 1);
     if (negative)
         return 0;
+    // "50 MB" is fifty megabytes, not fifty bytes: a unit after the number
+    // multiplies it (K, M, G decimal; KiB, MiB, GiB binary). Other text
+    // after the number is ignored as before.
+    const QString unit = text.mid(at).trimmed().toUpper();
+    static const std::pair<const char*, int64_t> kUnits[] = {
+        {"KIB", int64_t{1} << 10}, {"MIB", int64_t{1} << 20}, {"GIB", int64_t{1} << 30},
+        {"KB", 1000}, {"MB", 1000 * 1000}, {"GB", 1000 * 1000 * 1000},
+        {"K", 1000}, {"M", 1000 * 1000}, {"G", 1000 * 1000 * 1000},
+    };
+    for (const auto& [name, factor] : kUnits) {
+        if (unit == QLatin1String(name)) {
+            value = value > INT_MAX / factor ? int64_t{INT_MAX} : value * factor;
+            break;
+        }
+    }
     return std::min<int64_t>(value, INT_MAX);
 }
 

@@ -31,7 +31,9 @@ public:
     void RestoreDefaults();
 
     /// The value typed as maximal size: a signed 32-bit decimal read up to
-    /// the first other character, negatives as 0.
+    /// the first other character, negatives as 0; a unit alone after the
+    /// number (K, KB, M, MB, G, GB decimal; KiB, MiB, GiB binary) multiplies
+    /// it, up to the 32-bit limit.
     [[nodiscard]] static int64_t ParseMaxSize(const QString& text);
 
 private:

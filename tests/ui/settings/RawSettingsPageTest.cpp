@@ -24,6 +24,15 @@ TEST(RawSettingsPageTest, MaximalSizeIsReadAsASigned32BitNumber) {
         EXPECT_EQ(CAdvanceSettingRAWPage::ParseMaxSize(QString::fromLatin1(text)), value) << text;
 }
 
+TEST(RawSettingsPageTest, MaximalSizeTakesAUnitAfterTheNumber) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {"50 MB", 50000000}, {"50mb", 50000000}, {"64 KiB", 65536}, {"2 MiB", 2097152}, {"1G", 1000000000},
+        {"5 GB", INT_MAX}, {"-5 MB", 0}, {"50 MBx", 50}, {"abc", 0},
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(CAdvanceSettingRAWPage::ParseMaxSize(QString::fromLatin1(text)), value) << text;
+}
+
 TEST(RawSettingsPageTest, UntickingRawSearchDisablesItsOptions) {
     CAdvanceSettingRAWPage page;
     auto* raw = page.findChild<QCheckBox*>(QStringLiteral("recoverRaw"));
