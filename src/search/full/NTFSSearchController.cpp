@@ -142,23 +142,6 @@ std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandi
     return candidate;
 }
 
-CSearchedNTFSPartitionInfo* CNTFSSearchController::Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate,
-                                                         bool folder) {
-    if (!candidate) return nullptr;
-    const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
-    auto [it, end] = m_candidates.equal_range(key);
-    if (it == end) {
-        if (m_candidates.size() >= kMaxCollected) return nullptr;
-        return m_candidates.emplace(key, std::move(candidate))->second.get();
-    }
-    CSearchedNTFSPartitionInfo* first = it->second.get();
-    for (; it != end; ++it) {
-        it->second->evidence |= candidate->evidence;
-        if (folder) ++it->second->FoldersMatch;
-    }
-    return first;
-}
-
 int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
     if (!m_device || sectorCount == 0 || m_buffer.empty()) return 0;
     sectorCount = std::min(sectorCount, m_blockSize);
@@ -244,40 +227,31 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     const uint64_t backupT = boot.TotalSectors();
     if (backupT >= 8 && s >= backupT) {
         const uint64_t start = s - backupT;
-        auto [it, end] = m_candidates.equal_range({start, k});
-        bool confirmed = false;
-        for (auto i = it; i != end; ++i)
-            if ((i->second->sectorCount == backupT && i->second->serialNumber == boot.SerialNumber()) ||
-                (i->second->evidence & kNtfsPrimaryBoot))
-                confirmed = true;
+        const NTFSCandidateSet::Key key{start, k};
+        const bool confirmed = m_candidates.AnyAt(key, [&](const CSearchedNTFSPartitionInfo& c) {
+            return (c.sectorCount == backupT && c.serialNumber == boot.SerialNumber()) || (c.evidence & kNtfsPrimaryBoot);
+        });
         if (confirmed) {
-            for (auto i = it; i != end; ++i) i->second->evidence |= kNtfsBackupBoot;
+            m_candidates.AddEvidence(key, kNtfsBackupBoot);
             // The primary boot sector, read as a backup, made a candidate one volume earlier.
-            if (start >= backupT) {
-                auto [e, eEnd] = m_candidates.equal_range({start - backupT, k});
-                while (e != eEnd) {
-                    e->second->evidence &= ~static_cast<uint32_t>(kNtfsBackupBoot);
-                    e = e->second->evidence == 0 ? m_candidates.erase(e) : std::next(e);
-                }
-            }
+            if (start >= backupT) m_candidates.Withdraw({start - backupT, k}, kNtfsBackupBoot);
             // A confirmed backup is not the primary of a volume of its own.
             return;
         }
-        if (it != end) {
+        if (m_candidates.Contains(key)) {
             // Placed before by its structures; the backup knows its length.
-            for (auto i = it; i != end; ++i) {
-                i->second->evidence |= kNtfsBackupBoot;
-                adoptBoot(*i->second, backupT);
-            }
+            m_candidates.ForEachAt(key, [&](CSearchedNTFSPartitionInfo& c) {
+                c.evidence |= kNtfsBackupBoot;
+                adoptBoot(c, backupT);
+            });
             return;
-        } else if (m_candidates.size() < kMaxCollected) {
-            auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
-            backup->workingStart = start;
-            backup->sectorsPerCluster = k;
-            adoptBoot(*backup, backupT);
-            backup->evidence = kNtfsBackupBoot;
-            m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
         }
+        auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
+        backup->workingStart = start;
+        backup->sectorsPerCluster = k;
+        adoptBoot(*backup, backupT);
+        backup->evidence = kNtfsBackupBoot;
+        (void)m_candidates.Merge(std::move(backup), false);
     }
     // As the primary boot sector at the start of its volume.
     auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
@@ -285,11 +259,11 @@ void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatist
     primary->sectorsPerCluster = k;
     adoptBoot(*primary, T);
     primary->evidence = kNtfsPrimaryBoot;
-    auto [it, end] = m_candidates.equal_range({s, k});
-    for (auto i = it; i != end; ++i)
-        // Evidence found before the boot sector guessed the size; the boot sector knows it.
-        if (!(i->second->evidence & kNtfsPrimaryBoot)) adoptBoot(*i->second, T);
-    (void)Merge(std::move(primary), false);
+    // Evidence found before the boot sector guessed the size; the boot sector knows it.
+    m_candidates.ForEachAt({s, k}, [&](CSearchedNTFSPartitionInfo& c) {
+        if (!(c.evidence & kNtfsPrimaryBoot)) adoptBoot(c, T);
+    });
+    (void)m_candidates.Merge(std::move(primary), false);
 }
 
 void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s,
@@ -393,36 +367,31 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
             const uint64_t realMft = start + static_cast<uint64_t>(mftLcn) * k;
             const bool realSeen = std::any_of(m_mftRecords.begin(), m_mftRecords.end(),
                                               [&](const FoundMft& m) { return m.sector == realMft; });
-            auto [it, end] = m_candidates.equal_range({start, k});
+            const NTFSCandidateSet::Key key{start, k};
             if (realSeen) {
-                if (it == end) {
+                if (!m_candidates.Contains(key)) {
                     asMirror->evidence = kNtfsMftAndMirror;
                     asMirror->mftRecordSector = static_cast<int64_t>(realMft);
-                    (void)Merge(std::move(asMirror), false);
+                    (void)m_candidates.Merge(std::move(asMirror), false);
                 }
-                for (; it != end; ++it) {
-                    it->second->evidence = (it->second->evidence | kNtfsMftAndMirror) & ~static_cast<uint32_t>(kNtfsMftPlaced);
-                    it->second->mftRecordSector = static_cast<int64_t>(realMft);
-                }
+                m_candidates.ForEachAt(key, [&](CSearchedNTFSPartitionInfo& c) {
+                    c.evidence = (c.evidence | kNtfsMftAndMirror) & ~static_cast<uint32_t>(kNtfsMftPlaced);
+                    c.mftRecordSector = static_cast<int64_t>(realMft);
+                });
                 continue;
             }
-            if (it != end) {
-                for (; it != end; ++it) {
-                    it->second->evidence |= kNtfsMirrorPlaced;
-                    // The mirror holds records 0..3: enough for the label.
-                    if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
-                }
+            if (m_candidates.Contains(key)) {
+                m_candidates.AddEvidence(key, kNtfsMirrorPlaced);
+                // The mirror holds records 0..3: enough for the label.
+                m_candidates.SetMftRecordIfUnknown(key, static_cast<int64_t>(tableSector));
                 continue;
             }
             // The real $MFT may lie later on the disk, or be lost: decided at the end.
             if (m_pendingMirrors.size() < kMaxCollected) m_pendingMirrors.push_back({tableSector, std::move(asMirror)});
         }
         // This table as the real $MFT.
-        if (auto* placed = Merge(MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mftLcn), k, kNtfsMftPlaced), false)) {
-            auto [it, end] = m_candidates.equal_range({placed->workingStart, k});
-            for (; it != end; ++it)
-                if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
-        }
+        if (auto* placed = m_candidates.Merge(MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mftLcn), k, kNtfsMftPlaced), false))
+            m_candidates.SetMftRecordIfUnknown(NTFSCandidateSet::KeyOf(*placed), static_cast<int64_t>(tableSector));
     }
 }
 
@@ -452,13 +421,13 @@ void CNTFSSearchController::PlaceByRestartPages(uint64_t lcn, uint32_t estimate)
         const uint64_t page = m_restartPages[i];
         const bool pairNext = i + 1 < m_restartPages.size() && m_restartPages[i + 1] == page + kRestartPageSectors;
         if (pairNext) {
-            (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
+            (void)m_candidates.Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
             ++i;
             continue;
         }
-        (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart), false);
+        (void)m_candidates.Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart), false);
         if (page > kRestartPageSectors)
-            (void)Merge(MakeNTFSCandidate(page - kRestartPageSectors, lcn, estimate, kNtfsSecondRestart), false);
+            (void)m_candidates.Merge(MakeNTFSCandidate(page - kRestartPageSectors, lcn, estimate, kNtfsSecondRestart), false);
     }
 }
 
@@ -474,7 +443,7 @@ void CNTFSSearchController::OnDirectory(ByteSpan fixed, uint64_t /*s*/, int64_t 
     const uint32_t k = directory.clusterSizeEstimate;
     for (; it != end; ++it) {
         const int64_t lcn = VcnToLcn(directory.runs, it->second.vcn);
-        if (lcn >= 0) (void)Merge(MakeNTFSCandidate(it->second.sector, static_cast<uint64_t>(lcn), k, kNtfsIndexPlaced), true);
+        if (lcn >= 0) (void)m_candidates.Merge(MakeNTFSCandidate(it->second.sector, static_cast<uint64_t>(lcn), k, kNtfsIndexPlaced), true);
     }
     m_directories.emplace(recordNumber, std::move(directory));
 }
@@ -492,7 +461,7 @@ void CNTFSSearchController::ExamineIndexBlock(const uint8_t* window, size_t wind
     for (; it != end; ++it) {
         const int64_t lcn = VcnToLcn(it->second.runs, vcn);
         if (lcn >= 0)
-            (void)Merge(MakeNTFSCandidate(s, static_cast<uint64_t>(lcn), it->second.clusterSizeEstimate, kNtfsIndexPlaced),
+            (void)m_candidates.Merge(MakeNTFSCandidate(s, static_cast<uint64_t>(lcn), it->second.clusterSizeEstimate, kNtfsIndexPlaced),
                         true);
     }
     if (m_indexBlocks.size() < kMaxCollected) m_indexBlocks.emplace(owner, FoundIndexBlock{s, vcn});
@@ -511,26 +480,19 @@ void CNTFSSearchController::ExamineRestartPage(const uint8_t* window, size_t win
     const bool secondOfPair = !m_restartPages.empty() && m_restartPages.back() + kRestartPageSectors == s;
     for (const LogFileRecord& log : m_logFiles) {
         if (!secondOfPair) {
-            (void)Merge(MakeNTFSCandidate(s, log.lcn, log.estimate, kNtfsFirstRestart), false);
+            (void)m_candidates.Merge(MakeNTFSCandidate(s, log.lcn, log.estimate, kNtfsFirstRestart), false);
             if (s > kRestartPageSectors)
-                (void)Merge(MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
+                (void)m_candidates.Merge(MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
             continue;
         }
         // The page before is the first page: its volume has both, and the
         // guesses that took either page for the other one are withdrawn.
         const auto withdraw = [&](uint64_t guessedPage, uint32_t flag) {
-            auto guess = MakeNTFSCandidate(guessedPage, log.lcn, log.estimate, 0);
-            if (!guess) return;
-            auto [it, end] = m_candidates.equal_range({guess->workingStart, guess->sectorsPerCluster});
-            while (it != end) {
-                it->second->evidence &= ~flag;
-                it = it->second->evidence == 0 ? m_candidates.erase(it) : std::next(it);
-            }
+            if (auto guess = MakeNTFSCandidate(guessedPage, log.lcn, log.estimate, 0))
+                m_candidates.Withdraw(NTFSCandidateSet::KeyOf(*guess), flag);
         };
-        if (auto first = MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, 0)) {
-            auto [it, end] = m_candidates.equal_range({first->workingStart, first->sectorsPerCluster});
-            for (; it != end; ++it) it->second->evidence |= kNtfsSecondRestart;
-        }
+        if (auto first = MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, 0))
+            m_candidates.AddEvidence(NTFSCandidateSet::KeyOf(*first), kNtfsSecondRestart);
         withdraw(s, kNtfsFirstRestart);
         // The page before, taken for a second page, guessed a volume 8 sectors earlier.
         if (s >= 2 * kRestartPageSectors) withdraw(s - 2 * kRestartPageSectors, kNtfsSecondRestart);
@@ -594,19 +556,16 @@ void CNTFSSearchController::SettleMirrors() {
             return (entry.second->evidence & kNtfsMftAndMirror) && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
         });
         if (isRealMft) continue;
-        auto [it, end] = m_candidates.equal_range({candidate->workingStart, candidate->sectorsPerCluster});
-        if (it != end && (it->second->evidence & kNtfsMftAndMirror)) continue;
+        const NTFSCandidateSet::Key key = NTFSCandidateSet::KeyOf(*candidate);
+        if (const auto* first = m_candidates.First(key); first && (first->evidence & kNtfsMftAndMirror)) continue;
         // Only the mirror is left of this volume's $MFT: records 0..3 of it.
         // The same table read as a real $MFT placed a volume that is not there.
-        std::erase_if(m_candidates, [&](const auto& entry) {
-            return entry.second->evidence == kNtfsMftPlaced && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
+        m_candidates.EraseIf([&](const CSearchedNTFSPartitionInfo& c) {
+            return c.evidence == kNtfsMftPlaced && c.mftRecordSector == static_cast<int64_t>(tableSector);
         });
         candidate->mftRecordSector = static_cast<int64_t>(tableSector);
-        const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
-        (void)Merge(std::move(candidate), false);
-        auto [e, eEnd] = m_candidates.equal_range(key);
-        for (; e != eEnd; ++e)
-            if (e->second->mftRecordSector < 0) e->second->mftRecordSector = static_cast<int64_t>(tableSector);
+        (void)m_candidates.Merge(std::move(candidate), false);
+        m_candidates.SetMftRecordIfUnknown(key, static_cast<int64_t>(tableSector));
     }
     m_pendingMirrors.clear();
 }
@@ -643,8 +602,7 @@ void CNTFSSearchController::EndScan() {
         }
     }
     if (m_candidates.size() > kFilterAbove) {
-        std::erase_if(m_candidates, [](const auto& entry) {
-            const auto& c = *entry.second;
+        m_candidates.EraseIf([](const CSearchedNTFSPartitionInfo& c) {
             return c.evidence == kNtfsIndexPlaced && c.FilesMatch == 0 && c.FoldersMatch == 0;
         });
     }
