@@ -12,6 +12,7 @@
 #include "fs/ntfs/VolumeLabel.h"
 #include "search/full/BlockBytes.h"
 #include "search/full/NTFSScanShared.h"
+#include "search/full/TypedFiles.h"
 
 namespace korvix {
 using namespace ntfsscan;
@@ -64,10 +65,6 @@ uint64_t CountDataSectorsIn(const std::vector<NTFSRun>& runs, uint64_t dataSecto
     return found;
 }
 
-std::u16string_view ExtensionOf(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-}
 
 }  // namespace
 
@@ -229,9 +226,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
     const auto nameAttribute = FindAttribute(fixed, kAttrTypeFileName, 0);
     const auto name = nameAttribute ? ParseFileName(*nameAttribute) : std::nullopt;
     if (!name) return;
-    const std::u16string_view extension = ExtensionOf(name->name);
-    if (extension.empty()) return;
-    const int type = m_rawServices->RawTypeOfExtension(extension);
+    const int type = RawTypeOfName(*m_rawServices, name->name);
     const int64_t lcn = type == IRawTreeBuilder::kNoRawType ? -1 : FirstDataLcn(fixed);
     if (lcn >= 0) m_typedFiles.push_back({type, s, static_cast<uint64_t>(lcn)});
 }
@@ -272,18 +267,14 @@ void CNTFSSearchController::CountMetadataMatches(CSearchedNTFSPartitionInfo& c) 
 }
 
 uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const {
-    if (!m_rawFiles || m_rawFiles->empty()) return 0;
-    uint64_t matches = 0;
     const uint64_t start = candidate.workingStart, end = candidate.EndSector(), k = candidate.sectorsPerCluster;
-    for (const TypedFile& file : m_typedFiles) {
-        if (file.recordSector < start || file.recordSector >= end) continue;
-        if (file.firstLcn > (end - start) / std::max<uint64_t>(k, 1)) continue;
+    return korvix::CountFilesMatch(m_rawFiles, m_typedFiles, [&](const TypedFile& file) -> std::optional<uint64_t> {
+        if (file.recordSector < start || file.recordSector >= end) return std::nullopt;
+        if (file.firstLcn > (end - start) / std::max<uint64_t>(k, 1)) return std::nullopt;
         const uint64_t dataSector = start + file.firstLcn * k;
-        if (dataSector >= end) continue;
-        auto found = m_rawFiles->find(dataSector);
-        if (found != m_rawFiles->end() && (*found)->fileType == file.type) ++matches;
-    }
-    return matches;
+        if (dataSector >= end) return std::nullopt;
+        return dataSector;
+    });
 }
 
 void CNTFSSearchController::EndScan() {
