@@ -7,6 +7,7 @@
 
 #include "fs/fat/FATFileProperties.h"
 #include "fs/tree/FileSystemType.h"
+#include "search/full/TypedFiles.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
@@ -43,11 +44,6 @@ std::vector<CFileNode*> CollectFiles(CFileNode* volume) {
     return files;
 }
 
-std::u16string_view Extension(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-}
-
 }  // namespace
 
 std::u16string SecondVersionName(std::u16string_view name) {
@@ -73,9 +69,7 @@ size_t AddSecondVersions(CFileNode* volume, const CSearchedPartitionInfo& partit
         IDataRunList* runs = properties ? properties->GetDataRunList() : nullptr;
         if (!runs || runs->Runs().empty() || runs->Runs().front().start < 0) continue;
         const std::u16string_view name(properties->GetName(), static_cast<size_t>(properties->GetNameLength()));
-        const std::u16string_view extension = Extension(name);
-        if (extension.empty()) continue;
-        const int type = types.RawTypeOfExtension(extension);
+        const int type = RawTypeOfName(types, name);
         if (type == IRawTreeBuilder::kNoRawType) continue;
         const uint64_t dataSector = partition.dataStart + static_cast<uint64_t>(runs->Runs().front().start) * spc;
 
