@@ -7,6 +7,7 @@
 #include "diag/Log.h"
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATDirEntry.h"
+#include "fs/ntfs/ClusterUseBitMap.h"
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/TreeOps.h"
 #include "search/full/BlockBytes.h"
@@ -448,11 +449,14 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
     CFileSystemNode* root = builder.BuildFATTreeFromScan(m_found, index);
     const bool cancelled = callback && callback->CheckCancel() == kCallbackCancel;
     if (root && !cancelled && m_rawServices && m_rawFiles) {
-        // The files found by signature in clusters no file of the tree holds.
+        // The files found by signature in clusters no file of the tree
+        // holds: the live chains, and where a deleted file (or any file of a
+        // volume whose FAT was lost) says its data lies.
         const std::vector<bool>& usedBits = builder.GetUsedClusters();
         std::vector<uint8_t> bitmap((usedBits.size() + 7) / 8, 0);
         for (size_t i = 0; i < usedBits.size(); ++i)
             if (usedBits[i]) bitmap[i / 8] = static_cast<uint8_t>(bitmap[i / 8] | (1u << (i % 8)));
+        MarkUsedClusters(root, bitmap, usedBits.size(), c->dataStart, c->sectorsPerCluster);
         AttachRawFolder(*root, m_rawServices, m_rawFiles, device, bitmap, c->dataStart, c->sectorsPerCluster,
                         usedBits.size(), callback);
     }
