@@ -8,7 +8,7 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/VolumeSourceOptions.h"
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
 #include "platform/Utf.h"
@@ -61,7 +61,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     const CFileNode* tree = volume->tree.get();
 
     // Streamed: each entry is printed as it is reached, nothing is kept.
-    core::ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
+    ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
         const IFileProperties* p = node->GetProperties();
         if (!p) return;
         if (options.deletedOnly && !(p->GetState() & kStateDeleted)) return;

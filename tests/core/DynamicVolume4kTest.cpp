@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 #include "core/VolumeSource.h"
 #include "recover/RecoveryWriter.h"
 #include "support/Fixtures.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "core/DeviceArgument.h"
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
 #include "support/StubProgress.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 #include "core/VolumeSource.h"
 #include "recover/RecoverTestTree.h"
 #include "support/Fixtures.h"

@@ -98,7 +98,10 @@ private:
     std::map<uint32_t, CFileNode*> m_directories;  // first cluster -> directory node
     std::unordered_set<uint32_t> m_visited;        // clusters read as directory contents
     std::vector<bool> m_usedClusters;
+    // Partition mode: directories whose entries are still to be read. Scan
+    // mode reads each directory through its found record and queues none.
     std::deque<CFileNode*> m_queue;
+    bool m_readSubdirectories = false;
     std::vector<uint8_t> m_buffer;
     uint64_t m_chunkSectors = 0;  // device sectors a directory read fills at most
     uint64_t m_heldSectors = 0;   // of the volume, from its start: the total cut where the device ends

@@ -205,6 +205,23 @@ CFileNode* DisposeOrphans(RecordInfoMultimap& infos, IDIRBuildCallback* callback
     return lost;
 }
 
+CFileSystemNode* AssembleNTFSRoot(CFileNode* container, int index, uint64_t volumeStart, uint32_t sectorsPerCluster,
+                                 std::u16string_view label) {
+    auto* root = new CFileSystemNode;
+    root->SetProperties(new CNTFSFileProperties(AsciiToUtf16(std::to_string(index + 1) + " NTFS"), kAttrDirectory, 0));
+    root->SetVolumeLayout(volumeStart, static_cast<int>(sectorsPerCluster));
+    root->SetFileSystemType(kFsNtfs);
+    if (!label.empty() && label.size() <= kMaxRootLabel) root->SetVolumeLabel(label);
+    while (CFileNode* child = container->GetFirstChild()) {
+        container->RemoveChild(child);
+        root->AppendChild(child);
+    }
+    FreeTree(container);
+    // The infos die with the build state; nodes must not point at them.
+    for (CFileNode* node : CollectNodes(root)) node->SetBuildContext(nullptr);
+    return root;
+}
+
 CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& device, IDIRBuildCallback* callback,
                                    NTFSBuildError* error) {
     NTFSBuildError ignored = NTFSBuildError::None;
@@ -249,19 +266,7 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
         return fail(NTFSBuildError::Cancelled);
     }
 
-    auto* root = new CFileSystemNode;
-    root->SetProperties(new CNTFSFileProperties(AsciiToUtf16(std::to_string(partition.index + 1) + " NTFS"),
-                                                kAttrDirectory, 0));
-    root->SetVolumeLayout(P, static_cast<int>(S));
-    root->SetFileSystemType(kFsNtfs);
-    if (!label.empty() && label.size() <= kMaxRootLabel) root->SetVolumeLabel(label);
-    while (CFileNode* child = container->GetFirstChild()) {
-        container->RemoveChild(child);
-        root->AppendChild(child);
-    }
-    FreeTree(container);
-    // The infos die with the build state; nodes must not point at them.
-    for (CFileNode* node : CollectNodes(root)) node->SetBuildContext(nullptr);
+    CFileSystemNode* root = AssembleNTFSRoot(container, partition.index, P, S, label);
     if (!root->GetFirstChild()) {
         FreeTree(root);
         return fail(NTFSBuildError::NoFiles);

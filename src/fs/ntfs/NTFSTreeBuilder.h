@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "fs/ntfs/CommonFileRecordInfo.h"
@@ -65,6 +66,13 @@ void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t sectorsPerRecord, u
 /// and removes them from `infos`. False when cancelled.
 [[nodiscard]] bool LinkByParent(CFileNode* container, RecordInfoMultimap& infos, const CMFTInfo& mft,
                                 uint64_t volumeStart, uint32_t sectorsPerCluster, IDIRBuildCallback* callback);
+
+/// The volume node "<index + 1> NTFS" (layout `volumeStart`,
+/// `sectorsPerCluster`; labelled `label` when that is not empty and not
+/// longer than 64) that takes over the children of `container`, which is
+/// freed. No node keeps a pointer into the build's record infos.
+[[nodiscard]] CFileSystemNode* AssembleNTFSRoot(CFileNode* container, int index, uint64_t volumeStart,
+                                                uint32_t sectorsPerCluster, std::u16string_view label);
 
 /// The "LostFiles" folder of the infos left over, or null when there are none
 /// or the build was cancelled.

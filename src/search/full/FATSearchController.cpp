@@ -7,10 +7,12 @@
 #include "diag/Log.h"
 #include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATDirEntry.h"
+#include "fs/ntfs/ClusterUseBitMap.h"
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/TreeOps.h"
 #include "search/full/BlockBytes.h"
 #include "search/full/RawFolder.h"
+#include "search/full/TypedFiles.h"
 
 namespace korvix {
 namespace {
@@ -32,11 +34,6 @@ const TypeRange& RangeOf(int type) {
 }
 
 uint64_t FatSectorsFor(uint64_t clusters, uint64_t nibbles) { return (nibbles * clusters + 1023) / 1024; }
-
-std::u16string_view ExtensionOf(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-}
 
 bool AllZero(ByteSpan bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
@@ -308,10 +305,7 @@ void CFATSearchController::WalkEntries(ByteSpan sector, uint64_t s) {
             continue;
         }
         if (!m_rawServices || m_typedFiles.size() >= kMaxCollected) continue;
-        const std::u16string name = FormatShortName(entry, true);
-        const std::u16string_view extension = ExtensionOf(name);
-        if (extension.empty()) continue;
-        const int type = m_rawServices->RawTypeOfExtension(extension);
+        const int type = RawTypeOfName(*m_rawServices, FormatShortName(entry, true));
         const uint32_t cluster = DirEntryFirstCluster(entry);
         if (type != IRawTreeBuilder::kNoRawType && cluster >= 2) m_typedFiles.push_back({type, cluster - 2, s});
     }
@@ -391,17 +385,13 @@ void CFATSearchController::EndScan() {
 }
 
 uint64_t CFATSearchController::CountFilesMatch(const CFATSearchedPartitionInfo& c) const {
-    if (!m_rawFiles || m_rawFiles->empty()) return 0;
-    uint64_t matches = 0;
     const uint64_t end = c.EndSector();
-    for (const TypedFile& file : m_typedFiles) {
-        if (file.sector < c.startSector || file.sector >= end) continue;
+    return korvix::CountFilesMatch(m_rawFiles, m_typedFiles, [&](const TypedFile& file) -> std::optional<uint64_t> {
+        if (file.sector < c.startSector || file.sector >= end) return std::nullopt;
         const uint64_t dataSector = c.dataStart + uint64_t{file.clusterIndex} * c.sectorsPerCluster;
-        if (dataSector >= end) continue;
-        auto found = m_rawFiles->find(dataSector);
-        if (found != m_rawFiles->end() && (*found)->fileType == file.type) ++matches;
-    }
-    return matches;
+        if (dataSector >= end) return std::nullopt;
+        return dataSector;
+    });
 }
 
 void CFATSearchController::CollectPartitions(SearchedPartitionList& partitions) {
@@ -463,11 +453,14 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
     CFileSystemNode* root = builder.BuildFATTreeFromScan(m_found, index);
     const bool cancelled = callback && callback->CheckCancel() == kCallbackCancel;
     if (root && !cancelled && m_rawServices && m_rawFiles) {
-        // The files found by signature in clusters no file of the tree holds.
+        // The files found by signature in clusters no file of the tree
+        // holds: the live chains, and where a deleted file (or any file of a
+        // volume whose FAT was lost) says its data lies.
         const std::vector<bool>& usedBits = builder.GetUsedClusters();
         std::vector<uint8_t> bitmap((usedBits.size() + 7) / 8, 0);
         for (size_t i = 0; i < usedBits.size(); ++i)
             if (usedBits[i]) bitmap[i / 8] = static_cast<uint8_t>(bitmap[i / 8] | (1u << (i % 8)));
+        MarkUsedClusters(root, bitmap, usedBits.size(), c->dataStart, c->sectorsPerCluster);
         AttachRawFolder(*root, m_rawServices, m_rawFiles, device, bitmap, c->dataStart, c->sectorsPerCluster,
                         usedBits.size(), callback);
     }

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint64_t kWindow = 128;      // sectors read at once
 constexpr uint64_t kMaxRecordSectors = kMaxFileRecordSize / kSectorSize;
-constexpr size_t kMaxRootLabel = 64;
 
 bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->CheckCancel() == kCallbackCancel; }
 
@@ -204,23 +203,6 @@ CFileNode* LinkRecords(Tables& tables, const Volume& v, IDIRBuildCallback* callb
     return container;
 }
 
-// The volume node "N NTFS" (N = `index` + 1) that takes over the
-// container's children; the container is freed.
-CFileSystemNode* TakeOverAsVolume(CFileNode* container, int index, const Volume& v) {
-    auto* root = new CFileSystemNode;
-    const std::string name = std::to_string(index + 1) + " NTFS";
-    root->SetProperties(new CNTFSFileProperties(std::u16string(name.begin(), name.end()), kAttrDirectory, 0));
-    root->SetVolumeLayout(v.start, static_cast<int>(v.sectorsPerCluster));
-    root->SetFileSystemType(kFsNtfs);
-    while (CFileNode* child = container->GetFirstChild()) {
-        container->RemoveChild(child);
-        root->AppendChild(child);
-    }
-    FreeTree(container);
-    for (CFileNode* node : CollectNodes(root)) node->SetBuildContext(nullptr);
-    return root;
-}
-
 }  // namespace
 
 CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,
@@ -241,14 +223,14 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     if (!ReadRecords(RecordRunsIn(m_keptRecordRuns, v), *device, v, tables, callback)) return nullptr;
     CFileNode* container = LinkRecords(tables, v, callback);
     if (!container) return nullptr;
-    CFileSystemNode* root = TakeOverAsVolume(container, index, v);
+    std::u16string label;
     if (placedByMft) {
         const auto table = m_keptLargeRecordTables.find(static_cast<uint64_t>(found->mftRecordSector));
         const auto recordSectors =
             table == m_keptLargeRecordTables.end() ? static_cast<uint32_t>(kSectorsPerFileRecord) : table->second;
-        const std::u16string label = ReadNTFSVolumeLabel(static_cast<uint64_t>(found->mftRecordSector), *device, recordSectors);
-        if (!label.empty() && label.size() <= kMaxRootLabel) root->SetVolumeLabel(label);
+        label = ReadNTFSVolumeLabel(static_cast<uint64_t>(found->mftRecordSector), *device, recordSectors);
     }
+    CFileSystemNode* root = AssembleNTFSRoot(container, index, v.start, v.sectorsPerCluster, label);
     // The files found by signature in clusters no file of the tree holds.
     if (m_rawServices && m_rawFiles && v.clusters > 0 && root->GetFirstChild()) {
         std::vector<uint8_t> bitmap((v.clusters + 7) / 8, 0);

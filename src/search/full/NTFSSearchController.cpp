@@ -6,24 +6,19 @@
 
 #include "diag/Log.h"
 #include "fs/ntfs/FileRecord.h"
-#include "fs/ntfs/IndexRecord.h"
 #include "fs/ntfs/MFTInfo.h"
-#include "fs/ntfs/NTFSBootSector.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/SystemFiles.h"
 #include "fs/ntfs/VolumeLabel.h"
 #include "search/full/BlockBytes.h"
+#include "search/full/NTFSScanShared.h"
+#include "search/full/TypedFiles.h"
 
 namespace korvix {
+using namespace ntfsscan;
 namespace {
 
-constexpr size_t kWindowSectors = 16;       // the largest structure examined at one sector
 constexpr size_t kCarrySectors = kWindowSectors - 1;
-constexpr size_t kIndexBlockSectors = 8;    // 4096-byte index blocks
-constexpr size_t kRestartPageSectors = 8;
-constexpr size_t kLogPageSectors = 8;        // 4096-byte $LogFile record pages
-constexpr uint16_t kLogPageUsaOffset = 40;   // where a record page keeps its update sequence
-constexpr size_t kRestartClientNameOffset = 144;  // of the client name "NTFS" in a restart page
 constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector lies in a volume's first 8 sectors
 constexpr size_t kMaxRecordRuns = 1'000'000;  // about 48 MiB of runs at most
 constexpr size_t kMaxCandidates = 1000;
@@ -40,23 +35,6 @@ constexpr uint32_t Tag(const char (&s)[5]) {
 constexpr uint32_t kFileTag = Tag("FILE"), kIndexTag = Tag("INDX"), kRestartTag = Tag("RSTR"), kLogRecordTag = Tag("RCRD");
 
 bool HasNtfsOemAt3(const uint8_t* sector) { return std::memcmp(sector + 3, "NTFS    ", 8) == 0; }
-
-// The first LCN of the unnamed $DATA, or -1 when it is resident or unmapped.
-int64_t FirstDataLcn(ByteSpan fixed) {
-    std::vector<NTFSRun> runs;
-    AppendUnnamedDataRuns(fixed, runs);
-    return runs.empty() ? -1 : VcnToLcn(runs, 0);
-}
-
-// Sectors per cluster implied by a non-resident $INDEX_ALLOCATION, a power of two up to 2 MiB.
-uint32_t EstimateIndexClusterSize(const NTFSAttribute& allocation, uint64_t clusters) {
-    if (clusters == 0 || allocation.initializedSize == 0) return 0;
-    const uint64_t bytesPerCluster = (allocation.initializedSize + clusters - 1) / clusters;
-    const uint64_t sectors = (bytesPerCluster + kSectorSize - 1) / kSectorSize;
-    for (uint32_t s = 1; s <= kMaxNtfsClusterSectors; s *= 2)
-        if (sectors <= s) return s;
-    return 0;
-}
 
 uint64_t EvidencePoints(const CSearchedNTFSPartitionInfo& c) {
     uint64_t points = 0;
@@ -87,10 +65,6 @@ uint64_t CountDataSectorsIn(const std::vector<NTFSRun>& runs, uint64_t dataSecto
     return found;
 }
 
-std::u16string_view ExtensionOf(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-}
 
 }  // namespace
 
@@ -141,23 +115,6 @@ std::unique_ptr<CSearchedNTFSPartitionInfo> CNTFSSearchController::MakeNTFSCandi
     candidate->sectorCount = candidate->clusterCount * k;
     candidate->evidence = flags;
     return candidate;
-}
-
-CSearchedNTFSPartitionInfo* CNTFSSearchController::Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate,
-                                                         bool folder) {
-    if (!candidate) return nullptr;
-    const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
-    auto [it, end] = m_candidates.equal_range(key);
-    if (it == end) {
-        if (m_candidates.size() >= kMaxCollected) return nullptr;
-        return m_candidates.emplace(key, std::move(candidate))->second.get();
-    }
-    CSearchedNTFSPartitionInfo* first = it->second.get();
-    for (; it != end; ++it) {
-        it->second->evidence |= candidate->evidence;
-        if (folder) ++it->second->FoldersMatch;
-    }
-    return first;
 }
 
 int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
@@ -225,74 +182,6 @@ void CNTFSSearchController::Examine(const uint8_t* window, size_t windowSectors,
     if (m_patterns.IsUpCaseSector(window)) m_upCaseRuns.Add(s, 1);
 }
 
-void CNTFSSearchController::ExamineBoot(ByteSpan sector, uint64_t s, ScanStatistics& statistics) {
-    if (!IsNTFSBootSector(sector)) return;
-    const CNTFSBootSector boot(sector);
-    const uint32_t k = boot.SectorsPerCluster();
-    if (k == 0) return;
-    ++statistics[kStatNtfsBootRecords];
-    ++statistics[kStatNtfsBootsExamined];
-    const uint64_t remaining = m_diskSectors > s ? m_diskSectors - s : 0;
-    const uint64_t T = std::max<uint64_t>(std::min(boot.TotalSectors(), remaining), 8);
-    const auto adoptBoot = [&](CSearchedNTFSPartitionInfo& c, uint64_t sectors) {
-        c.sectorCount = sectors / k * k;
-        c.clusterCount = sectors / k;
-        c.serialNumber = boot.SerialNumber();
-    };
-
-    // As the backup boot sector, in the last sector of a volume of the
-    // boot sector's own length (which lies before it, so no clamping).
-    const uint64_t backupT = boot.TotalSectors();
-    if (backupT >= 8 && s >= backupT) {
-        const uint64_t start = s - backupT;
-        auto [it, end] = m_candidates.equal_range({start, k});
-        bool confirmed = false;
-        for (auto i = it; i != end; ++i)
-            if ((i->second->sectorCount == backupT && i->second->serialNumber == boot.SerialNumber()) ||
-                (i->second->evidence & kNtfsPrimaryBoot))
-                confirmed = true;
-        if (confirmed) {
-            for (auto i = it; i != end; ++i) i->second->evidence |= kNtfsBackupBoot;
-            // The primary boot sector, read as a backup, made a candidate one volume earlier.
-            if (start >= backupT) {
-                auto [e, eEnd] = m_candidates.equal_range({start - backupT, k});
-                while (e != eEnd) {
-                    e->second->evidence &= ~static_cast<uint32_t>(kNtfsBackupBoot);
-                    e = e->second->evidence == 0 ? m_candidates.erase(e) : std::next(e);
-                }
-            }
-            // A confirmed backup is not the primary of a volume of its own.
-            return;
-        }
-        if (it != end) {
-            // Placed before by its structures; the backup knows its length.
-            for (auto i = it; i != end; ++i) {
-                i->second->evidence |= kNtfsBackupBoot;
-                adoptBoot(*i->second, backupT);
-            }
-            return;
-        } else if (m_candidates.size() < kMaxCollected) {
-            auto backup = std::make_unique<CSearchedNTFSPartitionInfo>();
-            backup->workingStart = start;
-            backup->sectorsPerCluster = k;
-            adoptBoot(*backup, backupT);
-            backup->evidence = kNtfsBackupBoot;
-            m_candidates.emplace(CandidateKey{start, k}, std::move(backup));
-        }
-    }
-    // As the primary boot sector at the start of its volume.
-    auto primary = std::make_unique<CSearchedNTFSPartitionInfo>();
-    primary->workingStart = s;
-    primary->sectorsPerCluster = k;
-    adoptBoot(*primary, T);
-    primary->evidence = kNtfsPrimaryBoot;
-    auto [it, end] = m_candidates.equal_range({s, k});
-    for (auto i = it; i != end; ++i)
-        // Evidence found before the boot sector guessed the size; the boot sector knows it.
-        if (!(i->second->evidence & kNtfsPrimaryBoot)) adoptBoot(*i->second, T);
-    (void)Merge(std::move(primary), false);
-}
-
 void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t windowSectors, uint64_t s,
                                               ScanStatistics& statistics) {
     const uint32_t recordSectors = FileRecordSectors(ByteSpan(window, kSectorSize));
@@ -339,9 +228,7 @@ void CNTFSSearchController::ExamineFileRecord(const uint8_t* window, size_t wind
     const auto nameAttribute = FindAttribute(fixed, kAttrTypeFileName, 0);
     const auto name = nameAttribute ? ParseFileName(*nameAttribute) : std::nullopt;
     if (!name) return;
-    const std::u16string_view extension = ExtensionOf(name->name);
-    if (extension.empty()) return;
-    const int type = m_rawServices->RawTypeOfExtension(extension);
+    const int type = RawTypeOfName(*m_rawServices, name->name);
     const int64_t lcn = type == IRawTreeBuilder::kNoRawType ? -1 : FirstDataLcn(fixed);
     if (lcn >= 0) m_typedFiles.push_back({type, s, static_cast<uint64_t>(lcn)});
 }
@@ -355,197 +242,6 @@ void CNTFSSearchController::AddRecordSector(uint64_t s, uint32_t sectors) {
         }
     }
     if (m_recordRuns.size() < kMaxRecordRuns) m_recordRuns.emplace(s, sectors);
-}
-
-void CNTFSSearchController::OnMftRecord(ByteSpan fixed, uint64_t s, uint32_t recordSectors) {
-    FoundMft mft;
-    mft.sector = s;
-    mft.recordSectors = recordSectors;
-    AppendUnnamedDataRuns(fixed, mft.runs);
-    mft.clusterSizeEstimate = EstimateClusterSize(fixed);
-    if (mft.runs.empty() || VcnToLcn(mft.runs, 0) < 0 || m_mftRecords.size() >= kMaxCollected) return;
-    m_mftRecords.push_back(std::move(mft));
-    m_lastMft = m_mftRecords.size() - 1;
-    if (recordSectors != kSectorsPerFileRecord) m_largeRecordTables[s] = recordSectors;
-}
-
-uint64_t CNTFSSearchController::RecordSectorsOfTable(int64_t mftSector) const {
-    const auto found = mftSector >= 0 ? m_largeRecordTables.find(static_cast<uint64_t>(mftSector)) : m_largeRecordTables.end();
-    return found == m_largeRecordTables.end() ? kSectorsPerFileRecord : found->second;
-}
-
-void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
-    if (m_lastMft >= m_mftRecords.size()) return;
-    const FoundMft& mft = m_mftRecords[m_lastMft];
-    // Records 0 and 1 of one table lie within 16 sectors of each other.
-    if (s <= mft.sector || s - mft.sector > kWindowSectors) return;
-    const int64_t mirrorLcn = FirstDataLcn(fixed);
-    const int64_t mftLcn = VcnToLcn(mft.runs, 0);
-    if (mirrorLcn < 0 || mftLcn < 0) return;
-    if (mft.mirrorRuns.empty()) AppendUnnamedDataRuns(fixed, m_mftRecords[m_lastMft].mirrorRuns);
-    static constexpr uint32_t kAllSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
-    const uint32_t estimate[] = {mft.clusterSizeEstimate};
-    const std::span<const uint32_t> sizes = mft.clusterSizeEstimate ? std::span<const uint32_t>(estimate)
-                                                                    : std::span<const uint32_t>(kAllSizes);
-    const uint64_t tableSector = mft.sector;
-    for (uint32_t k : sizes) {
-        // This table as the mirror: the real $MFT must then lie at its own LCN.
-        if (auto asMirror = MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mirrorLcn), k, kNtfsMirrorPlaced)) {
-            const uint64_t start = asMirror->workingStart;
-            const uint64_t realMft = start + static_cast<uint64_t>(mftLcn) * k;
-            const bool realSeen = std::any_of(m_mftRecords.begin(), m_mftRecords.end(),
-                                              [&](const FoundMft& m) { return m.sector == realMft; });
-            auto [it, end] = m_candidates.equal_range({start, k});
-            if (realSeen) {
-                if (it == end) {
-                    asMirror->evidence = kNtfsMftAndMirror;
-                    asMirror->mftRecordSector = static_cast<int64_t>(realMft);
-                    (void)Merge(std::move(asMirror), false);
-                }
-                for (; it != end; ++it) {
-                    it->second->evidence = (it->second->evidence | kNtfsMftAndMirror) & ~static_cast<uint32_t>(kNtfsMftPlaced);
-                    it->second->mftRecordSector = static_cast<int64_t>(realMft);
-                }
-                continue;
-            }
-            if (it != end) {
-                for (; it != end; ++it) {
-                    it->second->evidence |= kNtfsMirrorPlaced;
-                    // The mirror holds records 0..3: enough for the label.
-                    if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
-                }
-                continue;
-            }
-            // The real $MFT may lie later on the disk, or be lost: decided at the end.
-            if (m_pendingMirrors.size() < kMaxCollected) m_pendingMirrors.push_back({tableSector, std::move(asMirror)});
-        }
-        // This table as the real $MFT.
-        if (auto* placed = Merge(MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mftLcn), k, kNtfsMftPlaced), false)) {
-            auto [it, end] = m_candidates.equal_range({placed->workingStart, k});
-            for (; it != end; ++it)
-                if (it->second->mftRecordSector < 0) it->second->mftRecordSector = static_cast<int64_t>(tableSector);
-        }
-    }
-}
-
-void CNTFSSearchController::OnLogFile(ByteSpan fixed, uint64_t s) {
-    RememberMetadataFile(fixed, s, m_logFileRecords);
-    const int64_t lcn = FirstDataLcn(fixed);
-    const uint32_t estimate = EstimateClusterSize(fixed);
-    if (lcn < 0 || estimate == 0 || m_logFiles.size() >= kMaxCollected) return;
-    m_logFiles.push_back({s, static_cast<uint64_t>(lcn), estimate});
-    // The restart pages met so far; later ones are placed as they are met.
-    PlaceByRestartPages(static_cast<uint64_t>(lcn), estimate);
-}
-
-void CNTFSSearchController::RememberMetadataFile(ByteSpan fixed, uint64_t s, MetadataFiles& files) {
-    if (files.size() >= kMaxCollected) return;
-    const auto data = FindAttribute(fixed, kAttrTypeData, 0);
-    if (!data || !data->nonResident || data->IsNamed() || data->firstVcn != 0) return;
-    FoundMetadataFile file;
-    AppendUnnamedDataRuns(fixed, file.runs);
-    if (file.runs.empty()) return;
-    file.dataSectors = data->realSize / kSectorSize + (data->realSize % kSectorSize ? 1 : 0);
-    files.emplace(s, std::move(file));
-}
-
-void CNTFSSearchController::PlaceByRestartPages(uint64_t lcn, uint32_t estimate) {
-    for (size_t i = 0; i < m_restartPages.size(); ++i) {
-        const uint64_t page = m_restartPages[i];
-        const bool pairNext = i + 1 < m_restartPages.size() && m_restartPages[i + 1] == page + kRestartPageSectors;
-        if (pairNext) {
-            (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart | kNtfsSecondRestart), false);
-            ++i;
-            continue;
-        }
-        (void)Merge(MakeNTFSCandidate(page, lcn, estimate, kNtfsFirstRestart), false);
-        if (page > kRestartPageSectors)
-            (void)Merge(MakeNTFSCandidate(page - kRestartPageSectors, lcn, estimate, kNtfsSecondRestart), false);
-    }
-}
-
-void CNTFSSearchController::OnDirectory(ByteSpan fixed, uint64_t /*s*/, int64_t recordNumber) {
-    if (recordNumber == kRootRecordNumber) return;
-    const auto allocation = FindAttribute(fixed, kAttrTypeIndexAllocation, 0);
-    if (!allocation || !allocation->nonResident) return;
-    FoundDirectory directory;
-    if (!DecodeRunList(allocation->MappingPairs(), allocation->firstVcn, directory.runs)) return;
-    directory.clusterSizeEstimate = EstimateIndexClusterSize(*allocation, SumRunLengths(directory.runs));
-    if (directory.clusterSizeEstimate == 0 || m_directories.size() >= kMaxCollected) return;
-    auto [it, end] = m_indexBlocks.equal_range(recordNumber);
-    const uint32_t k = directory.clusterSizeEstimate;
-    for (; it != end; ++it) {
-        const int64_t lcn = VcnToLcn(directory.runs, it->second.vcn);
-        if (lcn >= 0) (void)Merge(MakeNTFSCandidate(it->second.sector, static_cast<uint64_t>(lcn), k, kNtfsIndexPlaced), true);
-    }
-    m_directories.emplace(recordNumber, std::move(directory));
-}
-
-void CNTFSSearchController::ExamineIndexBlock(const uint8_t* window, size_t windowSectors, uint64_t s) {
-    if (windowSectors < kIndexBlockSectors) return;
-    std::span<uint8_t> block(m_scratch.data(), kIndexBlockSectors * kSectorSize);
-    std::memcpy(block.data(), window, block.size());
-    uint64_t parentReference = 0;
-    if (!IsValidIndexRecord(block, parentReference)) return;
-    const auto owner = static_cast<int64_t>(parentReference & 0x0000FFFFFFFFFFFFull);
-    if (owner == kRootRecordNumber) return;
-    const uint64_t vcn = LoadU64LE(ByteSpan(block.data(), block.size()), 0x10);
-    auto [it, end] = m_directories.equal_range(owner);
-    for (; it != end; ++it) {
-        const int64_t lcn = VcnToLcn(it->second.runs, vcn);
-        if (lcn >= 0)
-            (void)Merge(MakeNTFSCandidate(s, static_cast<uint64_t>(lcn), it->second.clusterSizeEstimate, kNtfsIndexPlaced),
-                        true);
-    }
-    if (m_indexBlocks.size() < kMaxCollected) m_indexBlocks.emplace(owner, FoundIndexBlock{s, vcn});
-}
-
-void CNTFSSearchController::ExamineRestartPage(const uint8_t* window, size_t windowSectors, uint64_t s) {
-    if (windowSectors < kRestartPageSectors) return;
-    const ByteSpan page(window, kRestartPageSectors * kSectorSize);
-    const UpdateSequence us{LoadU16LE(page, 4), LoadU16LE(page, 6)};
-    if (us.count != kRestartPageSectors + 1 || !CheckFixups(page, us)) return;
-    static constexpr uint8_t kClientName[] = {'N', 0, 'T', 0, 'F', 0, 'S', 0};
-    if (std::memcmp(window + kRestartClientNameOffset, kClientName, sizeof kClientName) != 0) return;
-
-    // Each $LogFile record met so far places the volume: the two restart
-    // pages are the first two pages of its data.
-    const bool secondOfPair = !m_restartPages.empty() && m_restartPages.back() + kRestartPageSectors == s;
-    for (const LogFileRecord& log : m_logFiles) {
-        if (!secondOfPair) {
-            (void)Merge(MakeNTFSCandidate(s, log.lcn, log.estimate, kNtfsFirstRestart), false);
-            if (s > kRestartPageSectors)
-                (void)Merge(MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, kNtfsSecondRestart), false);
-            continue;
-        }
-        // The page before is the first page: its volume has both, and the
-        // guesses that took either page for the other one are withdrawn.
-        const auto withdraw = [&](uint64_t guessedPage, uint32_t flag) {
-            auto guess = MakeNTFSCandidate(guessedPage, log.lcn, log.estimate, 0);
-            if (!guess) return;
-            auto [it, end] = m_candidates.equal_range({guess->workingStart, guess->sectorsPerCluster});
-            while (it != end) {
-                it->second->evidence &= ~flag;
-                it = it->second->evidence == 0 ? m_candidates.erase(it) : std::next(it);
-            }
-        };
-        if (auto first = MakeNTFSCandidate(s - kRestartPageSectors, log.lcn, log.estimate, 0)) {
-            auto [it, end] = m_candidates.equal_range({first->workingStart, first->sectorsPerCluster});
-            for (; it != end; ++it) it->second->evidence |= kNtfsSecondRestart;
-        }
-        withdraw(s, kNtfsFirstRestart);
-        // The page before, taken for a second page, guessed a volume 8 sectors earlier.
-        if (s >= 2 * kRestartPageSectors) withdraw(s - 2 * kRestartPageSectors, kNtfsSecondRestart);
-    }
-    if (m_restartPages.size() < kMaxCollected) m_restartPages.push_back(s);
-}
-
-void CNTFSSearchController::ExamineLogRecordPage(const uint8_t* window, size_t windowSectors, uint64_t s) {
-    if (windowSectors < kLogPageSectors) return;
-    const ByteSpan page(window, kLogPageSectors * kSectorSize);
-    const UpdateSequence us{LoadU16LE(page, 4), LoadU16LE(page, 6)};
-    if (us.offset != kLogPageUsaOffset || us.count != kLogPageSectors + 1 || !CheckFixups(page, us)) return;
-    m_logPageRuns.Add(s, kLogPageSectors);
 }
 
 void CNTFSSearchController::CountMetadataMatches(CSearchedNTFSPartitionInfo& c) const {
@@ -573,44 +269,14 @@ void CNTFSSearchController::CountMetadataMatches(CSearchedNTFSPartitionInfo& c) 
 }
 
 uint64_t CNTFSSearchController::CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const {
-    if (!m_rawFiles || m_rawFiles->empty()) return 0;
-    uint64_t matches = 0;
     const uint64_t start = candidate.workingStart, end = candidate.EndSector(), k = candidate.sectorsPerCluster;
-    for (const TypedFile& file : m_typedFiles) {
-        if (file.recordSector < start || file.recordSector >= end) continue;
-        if (file.firstLcn > (end - start) / std::max<uint64_t>(k, 1)) continue;
+    return korvix::CountFilesMatch(m_rawFiles, m_typedFiles, [&](const TypedFile& file) -> std::optional<uint64_t> {
+        if (file.recordSector < start || file.recordSector >= end) return std::nullopt;
+        if (file.firstLcn > (end - start) / std::max<uint64_t>(k, 1)) return std::nullopt;
         const uint64_t dataSector = start + file.firstLcn * k;
-        if (dataSector >= end) continue;
-        auto found = m_rawFiles->find(dataSector);
-        if (found != m_rawFiles->end() && (*found)->fileType == file.type) ++matches;
-    }
-    return matches;
-}
-
-void CNTFSSearchController::SettleMirrors() {
-    for (auto& pending : m_pendingMirrors) {
-        const uint64_t tableSector = pending.first;
-        std::unique_ptr<CSearchedNTFSPartitionInfo>& candidate = pending.second;
-        // A table that turned out to be a confirmed real $MFT is no mirror.
-        const bool isRealMft = std::any_of(m_candidates.begin(), m_candidates.end(), [&](const auto& entry) {
-            return (entry.second->evidence & kNtfsMftAndMirror) && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
-        });
-        if (isRealMft) continue;
-        auto [it, end] = m_candidates.equal_range({candidate->workingStart, candidate->sectorsPerCluster});
-        if (it != end && (it->second->evidence & kNtfsMftAndMirror)) continue;
-        // Only the mirror is left of this volume's $MFT: records 0..3 of it.
-        // The same table read as a real $MFT placed a volume that is not there.
-        std::erase_if(m_candidates, [&](const auto& entry) {
-            return entry.second->evidence == kNtfsMftPlaced && entry.second->mftRecordSector == static_cast<int64_t>(tableSector);
-        });
-        candidate->mftRecordSector = static_cast<int64_t>(tableSector);
-        const CandidateKey key{candidate->workingStart, candidate->sectorsPerCluster};
-        (void)Merge(std::move(candidate), false);
-        auto [e, eEnd] = m_candidates.equal_range(key);
-        for (; e != eEnd; ++e)
-            if (e->second->mftRecordSector < 0) e->second->mftRecordSector = static_cast<int64_t>(tableSector);
-    }
-    m_pendingMirrors.clear();
+        if (dataSector >= end) return std::nullopt;
+        return dataSector;
+    });
 }
 
 void CNTFSSearchController::EndScan() {
@@ -646,8 +312,7 @@ void CNTFSSearchController::EndScan() {
         }
     }
     if (m_candidates.size() > kFilterAbove) {
-        std::erase_if(m_candidates, [](const auto& entry) {
-            const auto& c = *entry.second;
+        m_candidates.EraseIf([](const CSearchedNTFSPartitionInfo& c) {
             return c.evidence == kNtfsIndexPlaced && c.FilesMatch == 0 && c.FoldersMatch == 0;
         });
     }

@@ -17,6 +17,7 @@
 #include "settings/ScanSettings.h"
 #include "search/full/FileEntryTally.h"
 #include "search/full/IFileSystemSearchController.h"
+#include "search/full/NTFSCandidateSet.h"
 #include "search/full/NTFSSectorPatterns.h"
 #include "search/full/SearchedNTFSPartitionInfo.h"
 #include "search/full/SectorRuns.h"
@@ -66,8 +67,6 @@ public:
 private:
     /// Drops what only the pass itself needs (found structures, pattern runs).
     void ClearPassState();
-    using CandidateKey = std::pair<uint64_t, uint32_t>;  // working start, sectors per cluster
-    using CandidateSet = std::multimap<CandidateKey, std::unique_ptr<CSearchedNTFSPartitionInfo>>;
 
     struct FoundDirectory {
         std::vector<NTFSRun> runs;  ///< of its $INDEX_ALLOCATION
@@ -109,10 +108,6 @@ private:
     [[nodiscard]] uint64_t RecordSectorsOfTable(int64_t mftSector) const;
     void SettleMirrors();
 
-    /// Inserts `candidate`, or when equal ones exist ORs its flags into them
-    /// (and raises their FoldersMatch when `folder`). Returns the first equal
-    /// or the inserted one.
-    CSearchedNTFSPartitionInfo* Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate, bool folder);
     void LearnFromMft(CSearchedNTFSPartitionInfo& candidate, uint64_t mftSector);
     [[nodiscard]] uint64_t CountFilesMatch(const CSearchedNTFSPartitionInfo& candidate) const;
 
@@ -132,7 +127,7 @@ private:
     uint64_t m_carryFirst = 0;  // device sector of the first carried sector
     std::array<uint8_t, 4096> m_scratch{};
 
-    CandidateSet m_candidates;
+    NTFSCandidateSet m_candidates{kMaxCollected};
     std::multimap<int64_t, FoundDirectory> m_directories;    // by own record number
     std::multimap<int64_t, FoundIndexBlock> m_indexBlocks;   // by owning directory
     std::vector<FoundMft> m_mftRecords;

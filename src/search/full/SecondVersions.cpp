@@ -7,12 +7,14 @@
 
 #include "fs/fat/FATFileProperties.h"
 #include "fs/tree/FileSystemType.h"
+#include "search/full/TypedFiles.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
 namespace {
 
 constexpr uint64_t kKeyModulus = 65536;
+constexpr uint32_t kLowWordClusters = 0xFFFF;  // what a first cluster's low word alone can name
 
 bool IsFolder(const CFileNode* node) {
     const IFileProperties* properties = node->GetProperties();
@@ -43,11 +45,6 @@ std::vector<CFileNode*> CollectFiles(CFileNode* volume) {
     return files;
 }
 
-std::u16string_view Extension(std::u16string_view name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-}
-
 }  // namespace
 
 std::u16string SecondVersionName(std::u16string_view name) {
@@ -60,7 +57,8 @@ std::u16string SecondVersionName(std::u16string_view name) {
 size_t AddSecondVersions(CFileNode* volume, const CSearchedPartitionInfo& partition, const RawFileSet& files,
                          const IRawTreeBuilder& types) {
     const uint64_t spc = partition.sectorsPerCluster;
-    if (!volume || spc == 0) return 0;
+    // Only FAT32 splits the first cluster into two words.
+    if (!volume || spc == 0 || partition.fileSystemType != kFsFat32) return 0;
     const uint64_t end = partition.EndSector();
     std::multimap<uint64_t, const CRawFileInfo*> byLowBits;
     for (auto it = files.upper_bound(partition.dataStart); it != files.end() && (*it)->startSector <= end; ++it)
@@ -72,10 +70,11 @@ size_t AddSecondVersions(CFileNode* volume, const CSearchedPartitionInfo& partit
         auto* properties = dynamic_cast<CFATFileProperties*>(file->GetProperties());
         IDataRunList* runs = properties ? properties->GetDataRunList() : nullptr;
         if (!runs || runs->Runs().empty() || runs->Runs().front().start < 0) continue;
+        // A live entry, or one whose high word is still set, kept its whole
+        // first cluster: its chain is the file, and a copy would be invented.
+        if (!properties->IsEntryDeleted() || properties->GetFirstCluster() > kLowWordClusters) continue;
         const std::u16string_view name(properties->GetName(), static_cast<size_t>(properties->GetNameLength()));
-        const std::u16string_view extension = Extension(name);
-        if (extension.empty()) continue;
-        const int type = types.RawTypeOfExtension(extension);
+        const int type = RawTypeOfName(types, name);
         if (type == IRawTreeBuilder::kNoRawType) continue;
         const uint64_t dataSector = partition.dataStart + static_cast<uint64_t>(runs->Runs().front().start) * spc;
 

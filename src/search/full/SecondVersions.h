@@ -13,9 +13,10 @@
 
 namespace korvix {
 
-/// Adds, behind every file of the volume tree `volume` (of partition
-/// `partition`), a copy of it for every RAW file of `files` that lies inside
-/// the partition past its data start, whose start sector equals the file's
+/// Adds, behind every deleted entry of the FAT32 volume tree `volume` (of
+/// partition `partition`) whose first cluster fits in its low word, a copy
+/// of it for every RAW file of `files` that lies inside the partition past
+/// its data start, whose start sector equals the file's
 /// data start modulo 65536 but is not the data start itself, and whose type
 /// is the type `types` gives the file's extension. The "Raw Files" folder is
 /// not walked. Returns the number of copies added.

@@ -19,6 +19,7 @@
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
 #include "support/StubProgress.h"
+#include "support/TreePaths.h"
 
 namespace korvix {
 namespace {
@@ -40,21 +41,6 @@ Tree Build(IStorageDev& device, IDIRBuildCallback* callback = nullptr) {
 std::string NameOf(const CFileNode* node) { return Utf16ToUtf8(node->GetProperties()->GetName()); }
 bool IsDeleted(const CFileNode* node) { return node->GetProperties()->GetState() & kStateDeleted; }
 
-// Every node below `top` by path; a deleted and a live node may share one.
-std::multimap<std::string, const CFileNode*> PathsBelow(const CFileNode* top) {
-    std::multimap<std::string, const CFileNode*> out;
-    std::vector<std::pair<const CFileNode*, std::string>> stack{{top, ""}};
-    while (!stack.empty()) {
-        auto [node, path] = stack.back();
-        stack.pop_back();
-        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
-            const std::string p = path.empty() ? NameOf(c) : path + "/" + NameOf(c);
-            out.emplace(p, c);
-            stack.push_back({c, p});
-        }
-    }
-    return out;
-}
 
 const CFileNode* Find(const std::multimap<std::string, const CFileNode*>& paths, const std::string& path, bool deleted) {
     auto [first, last] = paths.equal_range(path);
@@ -93,7 +79,7 @@ protected:
         device = std::make_unique<test::MemoryStorageDev>(ReadWholeFile(test::Fixture(GetParam() + ".img")));
         tree = Build(*device);
         ASSERT_TRUE(tree);
-        paths = PathsBelow(tree.get());
+        paths = test::AllPathsBelow(tree.get());
     }
     std::unique_ptr<test::MemoryStorageDev> device;
     Tree tree;
@@ -255,7 +241,7 @@ TEST(ExFATDamageCases, BrokenStructuresEndWithWhatCanBeRead) {
         damage(fresh);
         Tree tree = Build(fresh.dev);
         ASSERT_TRUE(tree);
-        const auto paths = PathsBelow(tree.get());
+        const auto paths = test::AllPathsBelow(tree.get());
         EXPECT_NE(Find(paths, "empty.txt", false), nullptr);
         EXPECT_NE(Find(paths, "Scripts/Ελληνικά.txt", false), nullptr);
         for (const auto& [path, node] : paths) {
@@ -279,7 +265,7 @@ TEST_F(ExFATDamage, BadSetsAreSkippedAndTheRestKept) {
     Resum(frag);
     Tree tree = Build(dev);
     ASSERT_TRUE(tree);
-    const auto paths = PathsBelow(tree.get());
+    const auto paths = test::AllPathsBelow(tree.get());
     EXPECT_EQ(paths.count("empty.txt"), 0u);
     EXPECT_EQ(Find(paths, "big.bin", false), nullptr);
     EXPECT_EQ(Find(paths, "fragmented.bin", false), nullptr);
@@ -295,7 +281,7 @@ TEST_F(ExFATDamage, TailPastValidDataLengthRecoversAsZeros) {
     Resum(big);
     Tree tree = Build(dev);
     ASSERT_TRUE(tree);
-    const CFileNode* node = Find(PathsBelow(tree.get()), "big.bin", false);
+    const CFileNode* node = Find(test::AllPathsBelow(tree.get()), "big.bin", false);
     ASSERT_NE(node, nullptr);
     std::vector<uint8_t> expected = ReadWholeFile(test::Fixture("exfat-tree.src") / "big.bin");
     std::fill(expected.begin() + 5000, expected.end(), 0);
@@ -313,7 +299,7 @@ TEST_F(ExFATDamage, DeletedFileFollowsItsChainWhileItIsThere) {
     {
         Tree tree = Build(dev);
         ASSERT_TRUE(tree);
-        const auto paths = PathsBelow(tree.get());
+        const auto paths = test::AllPathsBelow(tree.get());
         fileRuns = Find(paths, "frag-deleted.bin", true)->GetProperties()->GetDataRunList()->Runs();
         gapRuns = Find(paths, "gaps.bin", false)->GetProperties()->GetDataRunList()->Runs();
         ASSERT_GT(fileRuns.size(), 1u);
@@ -326,7 +312,7 @@ TEST_F(ExFATDamage, DeletedFileFollowsItsChainWhileItIsThere) {
         for (uint64_t i = 0; i < run.count; ++i) *At(bitmap + (run.start + i) / 8) &= static_cast<uint8_t>(~(1u << ((run.start + i) % 8)));
     auto frag = [&] {
         Tree tree = Build(dev);
-        return Recover(dev, Find(PathsBelow(tree.get()), "frag-deleted.bin", true));
+        return Recover(dev, Find(test::AllPathsBelow(tree.get()), "frag-deleted.bin", true));
     };
     EXPECT_NE(frag(), expected);  // the bitmap alone now takes the gaps
 

@@ -18,6 +18,7 @@
 #include "platform/Utf.h"
 #include "storage/DiskDev.h"
 #include "support/Fixtures.h"
+#include "support/TreePaths.h"
 #include "support/MemoryStorageDev.h"
 
 namespace korvix::test {
@@ -62,27 +63,15 @@ inline std::string NodeName(const CFileNode* node) {
     return node && node->GetProperties() ? Utf16ToUtf8(node->GetProperties()->GetName()) : std::string();
 }
 
-/// Every node below `top` by its path from `top` ("a/b/c"). Duplicate paths
-/// keep the first node; all nodes are in `all` in pre-order.
+/// Every node below `top` by its path from `top` ("a/b/c"): `byPath` keeps,
+/// of nodes that share a path, the later in pre-order; `all` holds every
+/// node in pre-order.
 struct TreeIndex {
     std::map<std::string, const CFileNode*> byPath;
     std::vector<std::pair<std::string, const CFileNode*>> all;
 };
 
-inline TreeIndex IndexTree(const CFileNode* top) {
-    TreeIndex index;
-    std::vector<std::pair<std::string, const CFileNode*>> stack;
-    for (const CFileNode* c = top->GetFirstChild(); c; c = c->GetNextSibling()) stack.emplace_back(NodeName(c), c);
-    while (!stack.empty()) {
-        auto [path, node] = stack.back();
-        stack.pop_back();
-        index.byPath.emplace(path, node);
-        index.all.emplace_back(path, node);
-        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-            stack.emplace_back(path + "/" + NodeName(c), c);
-    }
-    return index;
-}
+inline TreeIndex IndexTree(const CFileNode* top) { return {PathsBelow(top), NodesBelow(top)}; }
 
 /// The file's bytes as its extents give them, cut to its size; false when a
 /// read fails or the extents are shorter than the size.

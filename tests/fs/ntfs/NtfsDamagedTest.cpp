@@ -16,21 +16,6 @@
 namespace korvix::test {
 namespace {
 
-// Every path below `top`, duplicates kept.
-std::vector<std::string> AllPaths(const CFileNode* top) {
-    std::vector<std::string> out;
-    std::vector<std::pair<const CFileNode*, std::string>> stack{{top, ""}};
-    while (!stack.empty()) {
-        auto [node, path] = stack.back();
-        stack.pop_back();
-        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
-            const std::string p = path.empty() ? NameOf(c) : path + "/" + NameOf(c);
-            out.push_back(p);
-            stack.push_back({c, p});
-        }
-    }
-    return out;
-}
 
 // The short last batch of a cut $MFT must not hand the previous batch's
 // records back as new ones: every path once, each file the mount listed,
@@ -47,7 +32,8 @@ TEST(NtfsDamaged, ImageCutInsideItsMftListsEachRecordOnce) {
         const size_t tab = line.find('\t');
         listed[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
     }
-    const std::vector<std::string> paths = AllPaths(tree.get());
+    std::vector<std::string> paths;
+    for (const auto& [path, node] : NodesBelow(tree.get())) paths.push_back(path);
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size());
     size_t files = 0;
     for (const auto& [path, node] : PathsBelow(tree.get())) {

@@ -21,6 +21,7 @@
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
+#include "support/TreePaths.h"
 
 namespace korvix::test {
 
@@ -64,21 +65,6 @@ inline std::string NameOf(const CFileNode* node) {
     return node->GetProperties() ? Utf16ToUtf8(node->GetProperties()->GetName()) : std::string();
 }
 
-/// Every node below `top` by its path ("Docs/notes.txt").
-inline std::map<std::string, const CFileNode*> PathsBelow(const CFileNode* top) {
-    std::map<std::string, const CFileNode*> out;
-    std::vector<std::pair<const CFileNode*, std::string>> stack{{top, ""}};
-    while (!stack.empty()) {
-        auto [node, path] = stack.back();
-        stack.pop_back();
-        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
-            const std::string p = path.empty() ? NameOf(c) : path + "/" + NameOf(c);
-            out.emplace(p, c);
-            stack.push_back({c, p});
-        }
-    }
-    return out;
-}
 
 inline const CNTFSFileProperties& Props(const CFileNode* node) {
     return dynamic_cast<const CNTFSFileProperties&>(*node->GetProperties());

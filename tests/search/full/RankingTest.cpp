@@ -141,8 +141,9 @@ TEST(SecondVersions, ARawFileOfTheSameTypeSixtyFourKiBLaterBecomesNameHashTwo) {
     folder->SetProperties(new CFATFileProperties);
     static_cast<CFATFileProperties*>(folder->GetProperties())->SetAttributes(kAttrDirectory);
     volume->AppendChild(folder);
-    // REPORT.DOC: cluster index 100 → data at L = 1000 + 400 = 1400.
+    // REPORT.DOC, deleted: cluster index 100 → data at L = 1000 + 400 = 1400.
     CFileNode* report = AddFile(folder, u"REPORT.DOC", 5000, 100);
+    static_cast<CFATFileProperties*>(report->GetProperties())->SetEntryDeleted(true);
     AddFile(folder, u"README", 10, 200);        // no extension: nothing
     AddFile(folder, u"DATA.XYZ", 10, 300);      // no RAW type: nothing
     const uint64_t L = 1400;
@@ -162,6 +163,41 @@ TEST(SecondVersions, ARawFileOfTheSameTypeSixtyFourKiBLaterBecomesNameHashTwo) {
     EXPECT_EQ(runs[0].count, 3u) << "5000 bytes in 2048-byte clusters";
     EXPECT_EQ(copy->GetProperties()->GetSize(), 5000u);
     FreeTree(volume);
+}
+
+TEST(SecondVersions, OnlyADeletedFat32EntryThatMayHaveLostItsHighWordGetsOne) {
+    // A RAW file of the entry's type 65536 sectors past each entry's data.
+    struct Case {
+        const char* what;
+        int type;
+        bool entryDeleted;
+        uint32_t firstCluster;  // as the entry holds it
+        size_t added;
+    };
+    const Case cases[] = {
+        {"deleted FAT32 entry, high word zero", kFsFat32, true, 102, 1},
+        {"live FAT32 entry: its chain is whole", kFsFat32, false, 102, 0},
+        {"deleted FAT32 entry whose high word survived", kFsFat32, true, 0x10000 + 102, 0},
+        {"deleted FAT16 entry: no high word to lose", kFsFat16, true, 102, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSearchedPartitionInfo p;
+        p.fileSystemType = c.type;
+        p.sectorCount = 400000;
+        p.dataStart = 1000;
+        p.sectorsPerCluster = 4;
+        CFileSystemNode* volume = CreateRootNode(u"1 FAT");
+        CFileNode* file = AddFile(volume, u"PHOTO.DOC", 5000, 100);
+        auto* properties = static_cast<CFATFileProperties*>(file->GetProperties());
+        properties->SetEntryDeleted(c.entryDeleted);
+        properties->SetFirstCluster(c.firstCluster);
+        RawFileSet raw;
+        AddRaw(raw, 1400 + 65536, 7);
+        FakeRawServices services;
+        EXPECT_EQ(AddSecondVersions(volume, p, raw, services), c.added);
+        FreeTree(volume);
+    }
 }
 
 TEST(SecondVersions, Names) {

@@ -18,6 +18,7 @@
 #include "search/full/PartitionRanking.h"
 #include "storage/DiskDev.h"
 #include "support/Fixtures.h"
+#include "support/TreePaths.h"
 
 namespace korvix {
 namespace {
@@ -97,14 +98,6 @@ private:
     SearchedPartitionList m_partitions;
 };
 
-// Every path below `node` ("Docs/notes.txt"), with the node.
-void CollectPaths(CFileNode* node, const std::string& prefix, std::map<std::string, CFileNode*>& out) {
-    for (CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
-        const std::string path = prefix + Utf16ToUtf8(c->GetProperties()->GetName());
-        out[path] = c;
-        CollectPaths(c, path + "/", out);
-    }
-}
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -114,9 +107,9 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 // The node of `relative` in a volume tree: at its own path under the volume
 // node, else — for a volume whose root directory was lost — the one path
 // that ends in it (inside LostFiles or a rebuilt folder).
-CFileNode* FindFile(const std::map<std::string, CFileNode*>& paths, const std::string& volume, const std::string& relative) {
+const CFileNode* FindFile(const std::map<std::string, const CFileNode*>& paths, const std::string& volume, const std::string& relative) {
     if (auto it = paths.find(volume + "/" + relative); it != paths.end()) return it->second;
-    CFileNode* found = nullptr;
+    const CFileNode* found = nullptr;
     for (const auto& [path, node] : paths) {
         if (path.size() > relative.size() && path.compare(path.size() - relative.size(), relative.size(), relative) == 0 &&
             path[path.size() - relative.size() - 1] == '/') {
@@ -152,8 +145,7 @@ TEST_P(DamagedVolumes, FoundRankedFirstSuggestedAndFilesComeBackByteExact) {
 
     CFileSystemNode* root = scan.Build(*found);
     ASSERT_NE(root, nullptr);
-    std::map<std::string, CFileNode*> paths;
-    CollectPaths(root, "", paths);
+    const auto paths = test::PathsBelow(root);
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("korvix-fullscan-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     int compared = 0;
@@ -163,7 +155,7 @@ TEST_P(DamagedVolumes, FoundRankedFirstSuggestedAndFilesComeBackByteExact) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
             if (!entry.is_regular_file()) continue;
             const std::string relative = std::filesystem::relative(entry.path(), sources).string();
-            CFileNode* node = FindFile(paths, v.volumeName, relative);
+            const CFileNode* node = FindFile(paths, v.volumeName, relative);
             ASSERT_NE(node, nullptr) << v.image << ": " << relative;
             const auto out = scratch / std::to_string(compared++);
             ASSERT_EQ(RecoverSingleFile(nullptr, scan.Disk(), node, out.string(), false), 1) << relative;
@@ -233,9 +225,7 @@ TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
         CFileSystemNode* a = plain.Build(*expected);
         CFileSystemNode* b = shifted.Build(*found);
         ASSERT_TRUE(a && b);
-        std::map<std::string, CFileNode*> pa, pb;
-        CollectPaths(a, "", pa);
-        CollectPaths(b, "", pb);
+        const auto pa = test::PathsBelow(a), pb = test::PathsBelow(b);
         EXPECT_EQ(pa.size(), pb.size()) << shift;
         FreeTree(a);
         FreeTree(b);
@@ -250,8 +240,7 @@ TEST(FullScanFixtures, LargeRecordsCutByABlockEdgeAreJoined) {
     ASSERT_NE(expected, nullptr);
     CFileSystemNode* a = plain.Build(*expected);
     ASSERT_NE(a, nullptr);
-    std::map<std::string, CFileNode*> pa;
-    CollectPaths(a, "", pa);
+    const auto pa = test::PathsBelow(a);
     for (uint64_t shift : {1u, 3u, 6u, 505u}) {
         FullScan shifted("fullscan-ntfs4k.img", shift);
         const CSearchedPartitionInfo* found = shifted.Find(2051 + shift, kFsNtfs);
@@ -260,8 +249,7 @@ TEST(FullScanFixtures, LargeRecordsCutByABlockEdgeAreJoined) {
         EXPECT_EQ(found->sectorCount, expected->sectorCount) << shift;
         CFileSystemNode* b = shifted.Build(*found);
         ASSERT_NE(b, nullptr) << shift;
-        std::map<std::string, CFileNode*> pb;
-        CollectPaths(b, "", pb);
+        const auto pb = test::PathsBelow(b);
         std::vector<std::string> namesA, namesB;
         for (const auto& entry : pa) namesA.push_back(entry.first);
         for (const auto& entry : pb) namesB.push_back(entry.first);
@@ -292,8 +280,7 @@ TEST(FullScanFixtures, BigClusterVolumesListEachFileOnce) {
         EXPECT_EQ(found->GetLabel(), c.label);
         CFileSystemNode* root = scan.Build(*found);
         ASSERT_NE(root, nullptr);
-        std::map<std::string, CFileNode*> paths;
-        CollectPaths(root, "", paths);
+        const auto paths = test::PathsBelow(root);
         std::ifstream manifest(test::Fixture(std::string(c.image) + ".manifest"));
         size_t listed = 0;
         for (std::string line; std::getline(manifest, line); ++listed) {

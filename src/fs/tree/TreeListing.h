@@ -7,7 +7,7 @@
 
 #include "fs/tree/FileNode.h"
 
-namespace korvix::core {
+namespace korvix {
 
 /// Calls `visit` for every node below `top` in pre-order (a folder before its
 /// contents, children in list order) with its UTF-8 path from `top`
@@ -16,4 +16,4 @@ namespace korvix::core {
 /// a deep tree costs what its deepest path costs, never the square of it.
 void ForEachNodeBelow(const CFileNode* top, const std::function<void(const CFileNode*, const std::string&)>& visit);
 
-}  // namespace korvix::core
+}  // namespace korvix

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "fs/tree/MyFileProperties.h"
 #include "fs/tree/TreeOps.h"
 
-namespace korvix::core {
+namespace korvix {
 namespace {
 
 CFileNode* Add(CFileNode* parent, std::u16string_view name, bool folder) {
@@ -56,4 +56,4 @@ TEST(TreeListing, DeepChainIsWalkedWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace korvix::core
+}  // namespace korvix

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 
 #include <vector>
 
 #include "platform/Utf.h"
 
-namespace korvix::core {
+namespace korvix {
 
 void ForEachNodeBelow(const CFileNode* top, const std::function<void(const CFileNode*, const std::string&)>& visit) {
     if (!top) return;
@@ -34,4 +34,4 @@ void ForEachNodeBelow(const CFileNode* top, const std::function<void(const CFile
     }
 }
 
-}  // namespace korvix::core
+}  // namespace korvix
