@@ -69,9 +69,9 @@ int RunInfo(const InfoOptions& options) {
     doc["sectors"] = sectors;
     doc["bytes"] = sectors * kSectorSize;
     doc["kind"] = disk.IsImageFile() ? "image" : "disk";
-    // The container format an image was read through, and what it says of itself.
+    // The container format an image was read through, and what it says of
+    // itself; a raw image's document stays as it always was.
     const auto* image = dynamic_cast<const CImageDev*>(&disk);
-    // (A raw image, which most scripts read, keeps its document as it was.)
     if (image) {
         doc["image_format"] = ImageFormatName(image->Details().format);
         const ImageDetails& details = image->Details();

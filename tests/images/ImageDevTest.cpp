@@ -36,6 +36,8 @@ struct Case {
     const char* raw;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+
 class ImageFormatTest : public ::testing::TestWithParam<Case> {};
 
 // Whole-image passes in 1 MiB reads, then odd-sized reads across chunk,
