@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/TreeListing.h"
+#include "fs/tree/TreeListing.h"
 #include "core/VolumeTree.h"
 #include "support/MemoryStorageDev.h"
 
