@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::VolumeTreeResult result = core::BuildVolumeTree(request);
     size_t bytes = 0;
     if (result.tree)
-        core::ForEachNodeBelow(result.tree.get(), [&](const CFileNode*, const std::string& path) { bytes += path.size(); });
+        ForEachNodeBelow(result.tree.get(), [&](const CFileNode*, const std::string& path) { bytes += path.size(); });
     (void)bytes;
     return 0;
 }
