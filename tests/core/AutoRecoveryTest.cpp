@@ -8,23 +8,11 @@
 
 #include "storage/PartitionDevice.h"
 #include "support/Fixtures.h"
+#include "support/QuietScan.h"
 #include "support/StubProgress.h"
 
 namespace korvix::core {
 namespace {
-
-class QuietScan final : public IIntelligentSearchCallback {
-public:
-    explicit QuietScan(bool cancel = false) : m_cancel(cancel) {}
-    void ReportProgress(uint64_t) override {}
-    void BeginProgress(uint64_t, uint64_t) override {}
-    [[nodiscard]] bool IsCancelled() override { return m_cancel; }
-    void GetStatistics(ScanStatistics& out) override { out = ScanStatistics{}; }
-    void SetStatistics(const ScanStatistics&) override {}
-
-private:
-    bool m_cancel;
-};
 
 // The volumes' start sectors on the disk, in the order taken.
 std::vector<uint64_t> Starts(const AutoVolumes& found) {

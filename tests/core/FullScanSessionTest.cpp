@@ -10,23 +10,11 @@
 #include "fs/tree/TreeListing.h"
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
+#include "support/QuietScan.h"
 #include "support/StubProgress.h"
 
 namespace korvix::core {
 namespace {
-
-class QuietScan final : public IIntelligentSearchCallback {
-public:
-    explicit QuietScan(bool cancel = false) : m_cancel(cancel) {}
-    void ReportProgress(uint64_t) override {}
-    void BeginProgress(uint64_t, uint64_t) override {}
-    [[nodiscard]] bool IsCancelled() override { return m_cancel; }
-    void GetStatistics(ScanStatistics& out) override { out = ScanStatistics{}; }
-    void SetStatistics(const ScanStatistics&) override {}
-
-private:
-    bool m_cancel;
-};
 
 // fullscan-wiped.img (tools/make-fullscan-fixtures.sh): FAT32 "WIPEDF32" at
 // 2048 and NTFS "WIPEDNTFS" at 133120, the MBR and every boot sector zeroed.
