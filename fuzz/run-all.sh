@@ -8,6 +8,8 @@ fixtures=${3:-}
 if [ -n "$fixtures" ]; then
     python3 "$(dirname "$0")/seed-corpora.py" "$fixtures" "$dir/corpus"
 fi
+# Leaks the libraries themselves make on corrupt input are listed, not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 passed=0
 failed=0
