@@ -106,4 +106,37 @@ FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBu
     return out;
 }
 
+FoundTrees FullScanSession::BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump) {
+    FoundTrees out;
+    if (!m_rawServices || m_rawFiles.empty()) {
+        out.error = "no files were found by their contents";
+        return out;
+    }
+    FileSystemTreePtr root;
+    const bool ran = RunJobWithPump(
+        [&] {
+            CFileSystemNode* top = CreateRootNode();
+            if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
+                top->AppendChild(raw);
+            root.reset(top);
+        },
+        pump);
+    if (!ran) {
+        out.error = "the tree build could not start";
+        return out;
+    }
+    if (progress.CheckCancel() == kCallbackCancel) {
+        out.status = JobStatus::Cancelled;
+        out.error = kCancelledMessage;
+        return out;
+    }
+    if (!root || !root->GetFirstChild()) {
+        out.error = "no files were found by their contents";
+        return out;
+    }
+    out.status = JobStatus::Done;
+    out.tree = std::move(root);
+    return out;
+}
+
 }  // namespace korvix::core
