@@ -98,7 +98,9 @@ FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBu
         return out;
     }
     if (!root || !root->GetFirstChild()) {
-        out.error = "no files could be found in the chosen partitions";
+        // With no partition chosen only the signature search was asked.
+        out.error = positions.empty() ? "no files were found on the disk by their contents"
+                                      : "no files could be found in the chosen partitions";
         return out;
     }
     out.status = JobStatus::Done;
