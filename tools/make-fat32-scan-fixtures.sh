@@ -14,7 +14,8 @@
 #                      512-byte clusters) holds 5 000 files in three levels
 #                      of folders; "NOBOOT8" at 165888 (540672 sectors,
 #                      4 KiB clusters) holds files made fragmented by
-#                      deleting files between them before a large copy.
+#                      deleting files between them before a large copy, and
+#                      a second folder.
 #   fat32-nofat.img    fat32-jpegs.img with the volume's boot sectors and
 #                      both FATs zeroed: only its folders and data are left.
 #   fat32-files/NAME/  the live files of each volume, by path.
@@ -103,8 +104,10 @@ for i in 2 4 6 8; do mdel -i "$t/part.img" "::/DATA/GAP$i.BIN"; done
 fixture_binary "$f/DATA/BIG1.BIN" 150000 91
 fixture_text "$f/DATA/BIG2.TXT" 4000 "big2"
 mcopy -i "$t/part.img" "$f/DATA/BIG1.BIN" "$f/DATA/BIG2.TXT" ::/DATA/
-fixture_text "$f/NOTES.TXT" 300 "noboot8 notes"
-mcopy -i "$t/part.img" "$f/NOTES.TXT" ::/
+mkdir -p "$f/DOCS"
+fixture_text "$f/DOCS/NOTES.TXT" 300 "noboot8 notes"
+mmd -i "$t/part.img" ::/DOCS
+mcopy -i "$t/part.img" "$f/DOCS/NOTES.TXT" ::/DOCS/
 fixture_place "$t/noboot.img" "$t/part.img" 165888
 rm "$t/part.img"
 # The damage: the MBR, and each volume's boot, FSInfo and backup sectors.

@@ -27,6 +27,7 @@ struct RecoverOptions {
     bool deletedOnly = false;
     bool allowSameDisk = false;
     bool autoMode = false;
+    bool noFullScan = false;  // --auto without the whole-disk read
 };
 
 // The request for one volume: the filters applied to its tree, then the
@@ -123,6 +124,7 @@ const char* OriginName(core::AutoVolumes::Origin origin) {
         case core::AutoVolumes::Origin::Table: return "partition table";
         case core::AutoVolumes::Origin::Lost: return "quick search";
         case core::AutoVolumes::Origin::FullScan: return "full scan";
+        case core::AutoVolumes::Origin::Raw: return "signature search";
         default: return "none";
     }
 }
@@ -140,7 +142,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         FullScanProgress scanProgress(quiet);
         const core::JobStatus status = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector},
                                                                   GetScanSettings(), scanProgress, progress,
-                                                                  progress.Pump(), found, error);
+                                                                  progress.Pump(), found, error, !options.noFullScan);
         scanProgress.Finish();
         if (status != core::JobStatus::Done) return Fail(error);
     }
@@ -164,6 +166,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         j["written"] = outcome.written;
         j["failed"] = outcome.failed;
         j["incomplete"] = outcome.incomplete;
+        j["found_by"] = OriginName(v.origin);
         doc["volumes"].push_back(j);
         if (totals.cancelled) break;
     }
@@ -181,7 +184,8 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << " through the " << OriginName(found.origin) << '\n';
         for (const auto& j : doc["volumes"])
             std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() << " files into "
-                      << ForTerminal(j["folder"].get<std::string>()) << '\n';
+                      << ForTerminal(j["folder"].get<std::string>()) << " (found by the "
+                      << j["found_by"].get<std::string>() << ")\n";
         std::cout << "In all " << totals.written + totals.incomplete << " files (" << FormatSize(totals.bytes) << ")\n";
         ReportIncomplete(totals.incomplete);
         ReportEncryptedRawStreams(totals.encryptedRawStreams);
@@ -199,7 +203,10 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
     AddVolumeSourceOptions(sub, options->source);
     sub->add_option("--to", options->to, "Existing destination folder (absolute path)")->required();
     sub->add_flag("--auto", options->autoMode,
-                  "Find the volumes yourself: the table's, else the lost ones, else the full scan's suggested ones");
+                  "Find the volumes yourself: the table's, the lost ones, the full scan's suggested ones that hold "
+                  "other files, else the files found by their contents");
+    sub->add_flag("--no-full-scan", options->noFullScan,
+                  "With --auto: only the table and the quick search, never reading the whole disk");
     sub->add_option("--mask", options->mask, "Only files whose name (or path, with a /) matches this glob");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files");
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");

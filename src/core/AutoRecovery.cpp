@@ -2,6 +2,8 @@
 #include "core/AutoRecovery.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "core/LostPartitionScan.h"
 #include "core/VolumeTree.h"
@@ -14,11 +16,43 @@ bool UserCancelled(IDIRBuildCallback& progress) { return progress.CheckCancel() 
 
 bool HasFiles(const FileSystemTreePtr& tree) { return tree && tree->GetFirstChild(); }
 
+using FileKeys = std::set<std::pair<std::u16string, uint64_t>>;  // name, size
+
+// Calls `visit(properties)` for every file below `top` that its volume's own
+// structures list: not the files found by signature, not second versions.
+template <typename Visit>
+void ForEachListedFile(const CFileNode* top, Visit&& visit) {
+    std::vector<const CFileNode*> stack{top};
+    while (!stack.empty()) {
+        const CFileNode* node = stack.back();
+        stack.pop_back();
+        for (const CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+            if (c->GetFileSystemType() == kFsRaw) continue;
+            const IFileProperties* p = c->GetProperties();
+            if (c->GetFirstChild() || !p || p->IsDirectory()) {
+                stack.push_back(c);
+                continue;
+            }
+            const std::u16string_view name = p->GetName();
+            if (name.find(u"#2") == std::u16string_view::npos) visit(*p);
+        }
+    }
+}
+
+// Whether `tree` lists a file (by name and size) that none of `keys` is.
+bool HoldsOtherFiles(const CFileNode* tree, const FileKeys& keys) {
+    bool other = false;
+    ForEachListedFile(tree, [&](const IFileProperties& p) {
+        other = other || !keys.count({std::u16string(p.GetName()), p.GetSize()});
+    });
+    return other;
+}
+
 }  // namespace
 
 JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
-                               const MessagePump& pump, AutoVolumes& out, std::string& error) {
+                               const MessagePump& pump, AutoVolumes& out, std::string& error, bool fullScan) {
     const auto cancelled = [&error] {
         error = kCancelledMessage;
         return JobStatus::Cancelled;
@@ -36,9 +70,6 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
     };
     // Table partitions whose volume could not be read: the later stages look for them.
     std::vector<std::pair<uint64_t, uint64_t>> unread;
-    const auto stillUnread = [&] {
-        return std::any_of(unread.begin(), unread.end(), [&](auto p) { return isFree(p.first, p.second); });
-    };
 
     // 1. The partitions the table lists, where a file system with files stands.
     for (const ListedPartition& p : out.set.partitions) {
@@ -46,31 +77,37 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
         VolumeTreeResult built = BuildVolumeTree(request);
         if (built.status == TreeBuildStatus::Cancelled || UserCancelled(progress)) return cancelled();
         if (built.status == TreeBuildStatus::Built && HasFiles(built.tree)) {
-            out.volumes.push_back({&disk, std::move(built.tree)});
+            out.volumes.push_back({&disk, std::move(built.tree), AutoVolumes::Origin::Table});
             taken.emplace_back(p.record.startSector, p.record.startSector + p.record.sectorCount);
             out.origin = AutoVolumes::Origin::Table;
         } else {
             unread.emplace_back(p.record.startSector, p.record.sectorCount);
         }
     }
-    if (!out.volumes.empty() && unread.empty()) return JobStatus::Done;
+    if (out.volumes.empty() || !unread.empty()) {
 
-    // 2. Partitions the table lost, found by their boot sectors.
-    QuickSearchResult quick = SearchLostPartitions(disk, progress, pump);
-    if (quick.cancelled || UserCancelled(progress)) return cancelled();
-    for (const LostPartitionRecord& record : quick.lost) {
-        if (!isFree(record.startSector, record.sectorCount)) continue;
-        FileSystemTreePtr tree = BuildLostTree(record, settings, &progress, pump);
-        if (UserCancelled(progress)) return cancelled();
-        if (!HasFiles(tree)) continue;
-        out.windows.push_back(record.device);
-        out.volumes.push_back({record.device.get(), std::move(tree)});
-        taken.emplace_back(record.startSector, record.startSector + record.sectorCount);
-        out.origin = AutoVolumes::Origin::Lost;
+        // 2. Partitions the table lost, found by their boot sectors.
+        QuickSearchResult quick = SearchLostPartitions(disk, progress, pump);
+        if (quick.cancelled || UserCancelled(progress)) return cancelled();
+        for (const LostPartitionRecord& record : quick.lost) {
+            if (!isFree(record.startSector, record.sectorCount)) continue;
+            FileSystemTreePtr tree = BuildLostTree(record, settings, &progress, pump);
+            if (UserCancelled(progress)) return cancelled();
+            if (!HasFiles(tree)) continue;
+            out.windows.push_back(record.device);
+            out.volumes.push_back({record.device.get(), std::move(tree), AutoVolumes::Origin::Lost});
+            taken.emplace_back(record.startSector, record.startSector + record.sectorCount);
+            out.origin = AutoVolumes::Origin::Lost;
+        }
     }
-    if (!out.volumes.empty() && !stillUnread()) return JobStatus::Done;
+    if (!fullScan) return JobStatus::Done;
 
-    // 3. Whatever the full scan rebuilds: the suggested partitions.
+    // 3. Whatever the full scan rebuilds: the suggested partitions elsewhere
+    // on the disk, and those under a volume taken before that list files no
+    // volume taken lists (by name and size).
+    FileKeys known;
+    for (const AutoVolumes::Volume& v : out.volumes)
+        ForEachListedFile(v.tree.get(), [&](const IFileProperties& p) { known.insert({std::u16string(p.GetName()), p.GetSize()}); });
     out.fullScan = std::make_unique<FullScanSession>(disk, settings);
     if (!out.fullScan->Run(scanProgress, pump, range)) {
         error = "the full scan could not start";
@@ -79,7 +116,6 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
     if (out.fullScan->WasCancelled()) return cancelled();
     for (size_t position : out.fullScan->Suggested()) {
         const CSearchedPartitionInfo& p = *out.fullScan->Partitions()[position];
-        if (!isFree(p.startSector, p.sectorCount)) continue;
         // One tree per volume, so that each lands in a folder of its own.
         const size_t one[] = {position};
         FoundTrees built = out.fullScan->BuildTrees(one, progress, pump);
@@ -91,9 +127,20 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
         FileSystemTreePtr tree(static_cast<CFileSystemNode*>(volume));
         tree->RecountSelection();
         if (!HasFiles(tree)) continue;
-        out.volumes.push_back({&disk, std::move(tree)});
+        if (!isFree(p.startSector, p.sectorCount) && !HoldsOtherFiles(tree.get(), known)) continue;
+        ForEachListedFile(tree.get(), [&](const IFileProperties& f) { known.insert({std::u16string(f.GetName()), f.GetSize()}); });
+        out.volumes.push_back({&disk, std::move(tree), AutoVolumes::Origin::FullScan});
         taken.emplace_back(p.startSector, p.EndSector());
         out.origin = AutoVolumes::Origin::FullScan;
+    }
+    if (!out.volumes.empty()) return JobStatus::Done;
+
+    // 4. No volume with files: what the signature search found.
+    FoundTrees raw = out.fullScan->BuildRawTree(progress, pump);
+    if (raw.status == JobStatus::Cancelled) return cancelled();
+    if (raw.status == JobStatus::Done) {
+        out.volumes.push_back({&disk, std::move(raw.tree), AutoVolumes::Origin::Raw});
+        out.origin = AutoVolumes::Origin::Raw;
     }
     return JobStatus::Done;
 }

@@ -98,7 +98,42 @@ FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBu
         return out;
     }
     if (!root || !root->GetFirstChild()) {
-        out.error = "no files could be found in the chosen partitions";
+        // With no partition chosen only the signature search was asked.
+        out.error = positions.empty() ? "no files were found on the disk by their contents"
+                                      : "no files could be found in the chosen partitions";
+        return out;
+    }
+    out.status = JobStatus::Done;
+    out.tree = std::move(root);
+    return out;
+}
+
+FoundTrees FullScanSession::BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump) {
+    FoundTrees out;
+    if (!m_rawServices || m_rawFiles.empty()) {
+        out.error = "no files were found by their contents";
+        return out;
+    }
+    FileSystemTreePtr root;
+    const bool ran = RunJobWithPump(
+        [&] {
+            CFileSystemNode* top = CreateRootNode();
+            if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
+                top->AppendChild(raw);
+            root.reset(top);
+        },
+        pump);
+    if (!ran) {
+        out.error = "the tree build could not start";
+        return out;
+    }
+    if (progress.CheckCancel() == kCallbackCancel) {
+        out.status = JobStatus::Cancelled;
+        out.error = kCancelledMessage;
+        return out;
+    }
+    if (!root || !root->GetFirstChild()) {
+        out.error = "no files were found by their contents";
         return out;
     }
     out.status = JobStatus::Done;

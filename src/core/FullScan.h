@@ -69,6 +69,10 @@ public:
     /// positions are out of range; Cancelled when the user stopped it.
     [[nodiscard]] FoundTrees BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
                                         const MessagePump& pump);
+    /// The files the signature search found on the whole disk, under "Raw
+    /// Files" below a root node, whatever partitions were found. Failed when
+    /// there are none.
+    [[nodiscard]] FoundTrees BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump);
 
 private:
     IStorageDev& m_disk;

@@ -99,6 +99,21 @@ check "recover --auto: each volume in its own folder" "full scan 2" "$folders"
 check "recover --auto: two folders" 2 "$(find "$work/auto" -mindepth 1 -maxdepth 1 -type d | wc -l)"
 "$korvix" recover "$fixtures/fullscan-wiped.img" --auto --found 1 --to "$work/auto" --quiet >/dev/null 2>&1
 check "recover --auto refuses a chosen source" 1 "$?"
+# An older FAT32 inside the table's newer one, and a disk of nothing but
+# carvable files (tools/make-auto-fixtures.sh): each volume says which
+# stage found it; --no-full-scan never reads the whole disk.
+for case in "undernew:partition table,full scan" "undernew --no-full-scan:partition table" "raw:signature search"; do
+    args=${case%%:*}
+    rm -rf "$work/auto" && mkdir "$work/auto"
+    # shellcheck disable=SC2086
+    stages=$("$korvix" recover "$fixtures/auto-${args%% *}.img" ${args#"${args%% *}"} --auto --to "$work/auto" --json --quiet |
+        python3 -c 'import json, sys; print(",".join(v["found_by"] for v in json.load(sys.stdin)["volumes"]))')
+    check "recover --auto $args: the stage of each volume" "${case#*:}" "$stages"
+done
+rm -rf "$work/auto" && mkdir "$work/auto"
+"$korvix" recover "$fixtures/auto-undernew.img" --auto --to "$work/auto" --quiet >/dev/null
+compare_tree "$work/auto" "$fixtures/auto-files/old32" "recover --auto: the older volume under the new one"
+compare_tree "$work/auto" "$fixtures/auto-files/new" "recover --auto: the new volume"
 check "the source image is never written" "$sum_before" "$(sha256sum < "$fixtures/fullscan-wiped.img")"
 
 # Ctrl-C during the pass stops within a block and still lists what was found:

@@ -41,4 +41,10 @@ done
 
 small=$("$korvix" files "$image" --raw --types htm --max-raw-size 1000 | grep -c 'FILE')
 check "files larger than --max-raw-size are cut, not dropped" "2" "$small"
+
+# Nothing to carve: the answer is about the disk, not about chosen partitions.
+truncate -s 4M "$work/blank.img"
+mkdir -p "$work/blank-out"
+said=$("$korvix" recover "$work/blank.img" --raw --to "$work/blank-out" --quiet 2>&1 >/dev/null)
+check "recover --raw on a blank disk says so about the disk" "korvix: no files were found on the disk by their contents" "$said"
 check_summary

@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
 
+#include "recover/RecoverJobs.h"
 #include "storage/PartitionDevice.h"
 #include "support/Fixtures.h"
 #include "support/QuietScan.h"
 #include "support/StubProgress.h"
+#include "support/TreePaths.h"
 
 namespace korvix::core {
 namespace {
@@ -61,6 +67,74 @@ TEST(CoreAutoRecovery, TakesTheFirstStageThatFindsFiles) {
         EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end()) << c.image << ": a volume twice";
         for (const AutoVolumes::Volume& v : found.volumes) EXPECT_NE(v.tree->GetFirstChild(), nullptr) << c.image;
     }
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> Recovered(const AutoVolumes::Volume& v, const CFileNode* node) {
+    const auto out = std::filesystem::temp_directory_path() / ("korvix-auto-" + std::to_string(::getpid()));
+    EXPECT_EQ(RecoverSingleFile(nullptr, v.source, node, out.string(), false), 1);
+    std::vector<uint8_t> bytes = ReadAll(out);
+    std::filesystem::remove(out);
+    return bytes;
+}
+
+JobStatus FindAll(const char* image, AutoVolumes& found, bool fullScan = true) {
+    std::string error;
+    test::StubProgress progress;
+    QuietScan scan;
+    const JobStatus status = FindVolumesToRecover(test::Fixture(image).string(), {}, DefaultScanSettings(), scan, progress,
+                                                  {}, found, error, fullScan);
+    EXPECT_EQ(status, JobStatus::Done) << image << ": " << error;
+    return status;
+}
+
+// tools/make-auto-fixtures.sh: the table lists only the new FAT32 made over
+// two older partitions; the older FAT32 lies whole inside it.
+TEST(CoreAutoRecovery, AddsAnOlderVolumeUnderTheTablesOneThatHoldsOtherFiles) {
+    AutoVolumes found;
+    ASSERT_EQ(FindAll("auto-undernew.img", found), JobStatus::Done);
+    ASSERT_EQ(found.volumes.size(), 2u);
+    EXPECT_EQ(found.volumes[0].origin, AutoVolumes::Origin::Table);
+    EXPECT_EQ(found.volumes[1].origin, AutoVolumes::Origin::FullScan);
+    EXPECT_EQ(found.origin, AutoVolumes::Origin::FullScan);
+    for (const auto& [volume, name] : {std::pair<size_t, const char*>{0, "new"}, {1, "old32"}}) {
+        const AutoVolumes::Volume& v = found.volumes[volume];
+        const auto paths = test::PathsBelow(v.tree.get());
+        const std::filesystem::path sources = test::Fixture("auto-files") / name;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = std::filesystem::relative(entry.path(), sources).string();
+            const auto at = paths.find(path);
+            ASSERT_NE(at, paths.end()) << name << ": " << path;
+            EXPECT_EQ(Recovered(v, at->second), ReadAll(entry.path())) << name << ": " << path;
+        }
+    }
+}
+
+TEST(CoreAutoRecovery, WithoutTheFullScanOnlyTheTablesVolume) {
+    AutoVolumes found;
+    ASSERT_EQ(FindAll("auto-undernew.img", found, false), JobStatus::Done);
+    ASSERT_EQ(found.volumes.size(), 1u);
+    EXPECT_EQ(found.volumes[0].origin, AutoVolumes::Origin::Table);
+    EXPECT_EQ(found.fullScan, nullptr);
+}
+
+TEST(CoreAutoRecovery, FilesFoundByTheirContentsWhenNoVolumeHoldsAny) {
+    AutoVolumes found;
+    ASSERT_EQ(FindAll("auto-raw.img", found), JobStatus::Done);
+    ASSERT_EQ(found.volumes.size(), 1u);
+    EXPECT_EQ(found.volumes[0].origin, AutoVolumes::Origin::Raw);
+    std::set<std::vector<uint8_t>> expected, got;
+    for (const auto& entry : std::filesystem::directory_iterator(test::Fixture("auto-files") / "raw"))
+        expected.insert(ReadAll(entry.path()));
+    ASSERT_EQ(expected.size(), 12u);
+    for (const auto& [path, node] : test::NodesBelow(found.volumes[0].tree.get()))
+        if (!node->GetFirstChild() && !node->GetProperties()->IsDirectory()) got.insert(Recovered(found.volumes[0], node));
+    EXPECT_EQ(got, expected);
 }
 
 TEST(CoreAutoRecovery, CancelOrFailureIsSaidByItsStatus) {

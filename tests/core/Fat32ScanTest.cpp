@@ -16,6 +16,7 @@
 #include "support/Fixtures.h"
 #include "support/StubProgress.h"
 #include "support/TreePaths.h"
+#include "fs/tree/FileSystemNode.h"
 
 namespace korvix::core {
 namespace {
@@ -120,6 +121,31 @@ TEST(Fat32Scan, FilesOfTheRebuiltTreeAreNotListedAgainAsRawFiles) {
     }
     EXPECT_EQ(inTree, 40u);
     EXPECT_EQ(raw, 0u);
+}
+
+TEST(Fat32Scan, VolumesWithoutBootSectorsComeBackByTheirFats) {
+    // Every boot, backup and FSInfo sector zeroed, the MBR too; both FATs
+    // of each volume survive. A FAT32 table's inner sectors that begin
+    // with an end of chain must not place the volume: it starts where
+    // sfdisk put it, its FAT is used (live files live, fragmented files
+    // whole) and its root is found, so no file goes to a lost folder.
+    ScannedDisk disk("fat32-noboot.img");
+    ASSERT_NE(disk.Tree(), nullptr);
+    const auto paths = test::PathsBelow(disk.Tree());
+    for (const auto& [path, node] : paths) EXPECT_EQ(path.find("LOST DIR"), std::string::npos) << path;
+    std::vector<std::pair<uint64_t, int>> layouts;
+    for (const CFileNode* v = disk.Tree()->GetFirstChild(); v; v = v->GetNextSibling()) {
+        uint64_t start = 0;
+        int spc = 0;
+        (void)static_cast<const CFileSystemNode*>(v)->GetVolumeLayout(start, spc);
+        layouts.emplace_back(start, spc);
+    }
+    // The layout is the data area's: volume start + 32 reserved + two FATs.
+    ASSERT_EQ(layouts.size(), 2u);
+    EXPECT_EQ(layouts[0].second, 1);
+    EXPECT_EQ(layouts[1].second, 8);
+    ExpectEveryFileAtItsPath(disk, "1 FAT32", "noboot1");
+    ExpectEveryFileAtItsPath(disk, "2 FAT32", "noboot8");
 }
 
 }  // namespace

@@ -102,14 +102,23 @@ FATGeometry MakeFATGeometry(const CFATBootSector& boot, uint64_t partitionStart)
     return g;
 }
 
-bool IsFATTableStart(ByteSpan sector) {
-    if (sector.size() < 8) return false;
+uint8_t FATTableStartForms(ByteSpan sector) {
+    if (sector.size() < 8) return 0;
     const uint32_t first = LoadU32LE(sector, 0);
     const uint32_t second = LoadU32LE(sector, 4);
-    if ((first & 0x0FFFFFFF) == 0x0FFFFFF8 && (second & 0x0FFFFFF8) == 0x0FFFFFF8) return true;
-    if (first == 0xFFFFFFF8) return true;
-    return (first & 0xFFFFF0) == 0xFFFFF0;
+    uint8_t forms = 0;
+    // Entry 1's clean-shutdown and no-hard-error bits are cleared while the
+    // volume is mounted (and stay so when it was not ejected).
+    if ((first & 0x0FFFFFFF) == 0x0FFFFFF8 && ((second | 0x0C000000u) & 0x0FFFFFF8) == 0x0FFFFFF8) forms |= kFat32Table;
+    if (first == 0xFFFFFFF8) forms |= kFat16Table;
+    // Two 28-bit FAT32 entries, the first an end of chain: the inside of a
+    // FAT32 table (its top nibbles are zero), not the FAT12 media entry.
+    const bool fat32Entries = (first >> 24) == 0x0F && (second >> 28) == 0 && (first & 0x0FFFFFF8) == 0x0FFFFFF8;
+    if ((first & 0xFFFFF0) == 0xFFFFF0 && !fat32Entries) forms |= kFat12Table;
+    return forms;
 }
+
+bool IsFATTableStart(ByteSpan sector) { return FATTableStartForms(sector) != 0; }
 
 bool IsFATVolume(IStorageDev& device, const CFATBootSector& boot, uint64_t partitionStart) {
     if (!boot.IsKnown()) return false;

@@ -73,6 +73,14 @@ struct FATGeometry {
 /// The geometry of a known boot sector (type 7 for an unknown one).
 [[nodiscard]] FATGeometry MakeFATGeometry(const CFATBootSector& boot, uint64_t partitionStart);
 
+/// The kinds of allocation table whose first sector `sector` could be
+/// (FATTableForm bits): FAT32 when it begins with the media entry and an
+/// end-of-chain entry, FAT16 or FAT12 when it begins with their media entries.
+/// A FAT32 table's inner sector that begins with an end-of-chain entry reads
+/// like a FAT12 start and is not taken for one.
+enum FATTableForm : uint8_t { kFat12Table = 1, kFat16Table = 2, kFat32Table = 4 };
+[[nodiscard]] uint8_t FATTableStartForms(ByteSpan sector);
+
 /// True when `sector` begins with the FAT32, FAT16 or FAT12 media signature.
 [[nodiscard]] bool IsFATTableStart(ByteSpan sector);
 

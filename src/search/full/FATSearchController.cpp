@@ -2,6 +2,7 @@
 #include "search/full/FATSearchController.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "diag/Log.h"
@@ -32,6 +33,9 @@ constexpr TypeRange kFat12Range{1, 4085, 3}, kFat16Range{4085, 65524, 4}, kFat32
 const TypeRange& RangeOf(int type) {
     return type == kFsFat12 ? kFat12Range : type == kFsFat16 ? kFat16Range : kFat32Range;
 }
+
+// Where a FAT type's table starts are kept: bit n of FATTableForm is index n.
+size_t FormIndex(int type) { return type == kFsFat12 ? 0 : type == kFsFat16 ? 1 : 2; }
 
 uint64_t FatSectorsFor(uint64_t clusters, uint64_t nibbles) { return (nibbles * clusters + 1023) / 1024; }
 
@@ -87,11 +91,13 @@ GuessedFATLayout GuessFATLayout(uint64_t D, uint32_t k, uint64_t diskSectors) {
         const TypeRange& range = RangeOf(type);
         uint64_t clusters = (diskSectors - D) / k;
         if (clusters < range.minClusters || clusters >= range.maxClusters) continue;
-        const uint64_t spf = FatSectorsFor(clusters, range.nibbles);
-        if (D / 2 < spf) {
-            // Two FATs of this size do not fit before the data: the volume is smaller.
-            clusters = (D / 2) * 1024 / range.nibbles;
+        uint64_t spf = FatSectorsFor(clusters, range.nibbles);
+        if (D < 2 * spf + 1) {
+            // Two FATs of this size and a boot sector do not fit before the
+            // data: the volume is smaller, its FATs at most what fits there.
+            clusters = ((D - 1) / 2) * 1024 / range.nibbles;
             if (clusters < range.minClusters || clusters >= range.maxClusters) continue;
+            spf = FatSectorsFor(clusters, range.nibbles);
         }
         layout = {type, clusters, spf};
         return layout;
@@ -108,7 +114,7 @@ void CFATSearchController::BeginScan() {
     m_candidates.clear();
     m_expectedFats.clear();
     m_found.clear();
-    m_fatStarts.clear();
+    for (auto& starts : m_fatStarts) starts.clear();
     m_labels.clear();
     m_typedFiles.clear();
     m_fileEntries.Clear();
@@ -215,8 +221,8 @@ void CFATSearchController::Examine(ByteSpan sector, uint64_t s, ScanStatistics& 
         ++statistics[kStatFatBootRecords];
         return;
     }
-    if (IsFATTableStart(sector)) {
-        HandleFatStart(s);
+    if (const uint8_t forms = FATTableStartForms(sector)) {
+        HandleFatStart(s, forms);
         return;
     }
     const DirectorySectorClass kind = ClassifyDirectorySector(sector, m_settings);
@@ -261,8 +267,9 @@ bool CFATSearchController::HandleBoot(ByteSpan sector, uint64_t s) {
     return made;
 }
 
-void CFATSearchController::HandleFatStart(uint64_t s) {
-    if (m_fatStarts.size() < kMaxCollected) m_fatStarts.insert(s);
+void CFATSearchController::HandleFatStart(uint64_t s, uint8_t forms) {
+    for (size_t form = 0; form < m_fatStarts.size(); ++form)
+        if ((forms & (1u << form)) && m_fatStarts[form].size() < kMaxCollected) m_fatStarts[form].insert(s);
     auto [it, end] = m_expectedFats.equal_range(s);
     while (it != end) {
         CFATSearchedPartitionInfo& c = *it->second;
@@ -320,15 +327,17 @@ void CFATSearchController::PlaceByFats(CFATSearchedPartitionInfo& c) const {
     constexpr int kTries = 64;
     const uint64_t D = c.dataStart;
     const TypeRange& range = RangeOf(c.fileSystemType);
+    // Only sectors that begin like a table of the candidate's own type.
+    const std::set<uint64_t>& starts = m_fatStarts[FormIndex(c.fileSystemType)];
     int tries = 0;
-    for (auto it = m_fatStarts.lower_bound(D); it != m_fatStarts.begin() && tries < kTries; ++tries) {
+    for (auto it = starts.lower_bound(D); it != starts.begin() && tries < kTries; ++tries) {
         const uint64_t second = *--it;
         for (uint64_t root = 0; root <= (c.fileSystemType == kFsFat32 ? 0 : kMaxRootSectors); ++root) {
             if (D - second <= root) break;
             const uint64_t spf = D - second - root;
             if (spf > second || spf < FatSectorsFor(range.minClusters, range.nibbles)) continue;
             const uint64_t first = second - spf;
-            const bool firstFound = m_fatStarts.count(first) != 0;
+            const bool firstFound = starts.count(first) != 0;
             // A lone table start must be the second copy: the first was overwritten.
             if (!firstFound && root != 0) continue;
             const uint64_t reserved = std::min<uint64_t>(first, c.fileSystemType == kFsFat32 ? 32 : 1);
@@ -380,7 +389,7 @@ void CFATSearchController::EndScan() {
     }
     m_labels.clear();
     m_expectedFats.clear();
-    m_fatStarts.clear();
+    for (auto& starts : m_fatStarts) starts.clear();
     std::vector<uint8_t>().swap(m_block);
 }
 
@@ -417,6 +426,17 @@ void CFATSearchController::CollectPartitions(SearchedPartitionList& partitions) 
     m_fileEntries.Clear();
 }
 
+bool CFATSearchController::IsRootAtFirstCluster(const CFATSearchedPartitionInfo& c, const CTwoFATTable& table,
+                                                IStorageDev& device) const {
+    // Without a boot sector the root's cluster is not written anywhere; the
+    // formatting tools put it first. It is taken there when a surviving FAT
+    // gives cluster 2 a chain and that cluster holds entries but no ".".
+    if (c.root != 2 || (!table.GetFirst() && !table.GetSecond()) || table.GetNextCluster(2) == 0) return false;
+    std::array<uint8_t, kSectorSize> sector{};
+    if (!device.ReadSectors(sector.data(), c.dataStart, 1)) return false;
+    return ClassifyDirectorySector(sector, m_settings).kind == 1;
+}
+
 CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,
                                                IDIRBuildCallback* callback) {
     const auto* c = dynamic_cast<const CFATSearchedPartitionInfo*>(&partition);
@@ -442,7 +462,7 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
     g.rootKnown = c->HasBootEvidence();
     if (g.type == kFsFat32) {
         g.rootCluster = c->root;
-        g.rootKnown = g.rootKnown && c->root >= 2;
+        g.rootKnown = (g.rootKnown || IsRootAtFirstCluster(*c, *table, *device)) && c->root >= 2;
         g.rootStart = g.rootKnown ? c->dataStart + uint64_t{c->root - 2} * c->sectorsPerCluster : 0;
     } else {
         g.rootStart = fatStart + 2ull * c->sectorsPerFAT;

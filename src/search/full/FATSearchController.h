@@ -6,6 +6,7 @@
 // scan mode from the directory sectors found.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,12 +103,16 @@ private:
 
     void Examine(ByteSpan sector, uint64_t s, ScanStatistics& statistics);
     bool HandleBoot(ByteSpan sector, uint64_t s);
-    void HandleFatStart(uint64_t s);
+    void HandleFatStart(uint64_t s, uint8_t forms);
     bool HandleDirectoryStart(uint64_t s, uint32_t cluster);
     void WalkEntries(ByteSpan sector, uint64_t s);
     void PlaceByFats(CFATSearchedPartitionInfo& candidate) const;
     CFATSearchedPartitionInfo* Insert(std::unique_ptr<CFATSearchedPartitionInfo> candidate);
     [[nodiscard]] uint64_t CountFilesMatch(const CFATSearchedPartitionInfo& candidate) const;
+    /// Whether the FAT32 root of a candidate placed without its boot sector
+    /// is the first cluster, as the formatting tools leave it.
+    [[nodiscard]] bool IsRootAtFirstCluster(const CFATSearchedPartitionInfo& candidate, const CTwoFATTable& table,
+                                            IStorageDev& device) const;
 
     const ScanSettings& m_settings;
     IStorageDev* m_device = nullptr;          // non-owning
@@ -119,7 +124,9 @@ private:
 
     std::multimap<CandidateKey, std::unique_ptr<CFATSearchedPartitionInfo>> m_candidates;
     std::multimap<uint64_t, CFATSearchedPartitionInfo*> m_expectedFats;  // first sector of a FAT copy -> candidate
-    std::set<uint64_t> m_fatStarts;  // every sector that began like an allocation table
+    // Every sector that began like an allocation table, by the FAT12, FAT16
+    // and FAT32 form it has (FATTableForm bits 0, 1 and 2).
+    std::array<std::set<uint64_t>, 3> m_fatStarts;
     FoundDirectoryList m_found;
     std::map<uint64_t, std::u16string> m_labels;  // sector -> label text
     std::vector<TypedFile> m_typedFiles;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "fs/fat/FATBootSector.h"
 #include "fs/fat/FATDirEntry.h"
 #include "fs/ntfs/FileRecord.h"
 #include "fs/ntfs/NTFSLayout.h"
@@ -153,6 +154,29 @@ TEST(FatScannerSteps, DirectorySectorClasses) {
     EXPECT_EQ(ClassifyDirectorySector(twice, settings).kind, 0);
 }
 
+TEST(FatScannerSteps, TableStartFormsKeepAFat32TablesInsideOutOfFat12) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> head;
+        uint8_t forms;
+    };
+    const Case cases[] = {
+        {"FAT32 start (mkfs.fat)", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, kFat32Table},
+        {"FAT32 start of a volume left mounted", {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x03}, kFat32Table},
+        {"FAT32 inside: two end-of-chain entries", {0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, 0},
+        {"FAT32 inside: an end of chain, then a link", {0xFF, 0xFF, 0xFF, 0x0F, 0x35, 0x12, 0x00, 0x00}, 0},
+        {"FAT16 start", {0xF8, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0xFF, 0xFF}, kFat16Table | kFat12Table},
+        {"FAT12 start", {0xF8, 0xFF, 0xFF, 0x03, 0x40, 0x00, 0xFF, 0x6F}, kFat12Table},
+        {"FAT12 start, cluster 2 ends its chain", {0xF0, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00}, kFat12Table},
+        {"no table", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> sector(kSectorSize, 0);
+        std::copy(c.head.begin(), c.head.end(), sector.begin());
+        EXPECT_EQ(FATTableStartForms(sector), c.forms) << c.what;
+    }
+}
+
 TEST(FatScannerSteps, GuessedLayouts) {
     struct Case {
         uint64_t dataStart;
@@ -168,6 +192,13 @@ TEST(FatScannerSteps, GuessedLayouts) {
         {300000, 1, 200000, kFsUnknown}, // past the disk
     };
     for (const Case& c : cases) EXPECT_EQ(GuessFATLayout(c.dataStart, c.k, c.disk).type, c.type) << c.dataStart;
+    // A FAT32 at the start of a disk with much behind it: the disk's end
+    // would want FATs larger than fit before the data; the guess shrinks
+    // them so that the volume still starts at or after sector 0.
+    const GuessedFATLayout first = GuessFATLayout(4602, 1, 737280);
+    EXPECT_EQ(first.type, kFsFat32);
+    EXPECT_LE(2 * first.sectorsPerFAT + 1, 4602u);
+    EXPECT_GE(first.sectorsPerFAT * 1024 / 8, first.clusters);
 }
 
 TEST(FatScannerSteps, AFat16BootSectorMustFitItsClusterCount) {
