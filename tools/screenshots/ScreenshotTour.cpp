@@ -32,6 +32,10 @@
 #include "ui/progress/BuildDirectoryDialog.h"
 #include "ui/progress/FullScanDialog.h"
 #include "ui/progress/QuickScanDialog.h"
+#include "ui/progress/RecoveringDialog.h"
+#include "ui/progress/SaveFilesDialog.h"
+#include "ui/models/FileListModel.h"
+#include "ui/widgets/CStateTreeCtrl.h"
 #include "ui/settings/AdvanceSettingMasterDlg.h"
 #include "ui/pages/FileBrowserPage.h"
 #include "ui/pages/WizardButtons.h"
@@ -105,6 +109,71 @@ void AnswerMessages() {
         std::printf("message: %s\n", qPrintable(text));
         return true;
     });
+}
+
+// The file browser: a folder checked, one of its files unchecked again,
+// the destination, the saving and its result. The files are saved into
+// /tmp/korvix-demo/saved, so that no build folder shows.
+void BrowseAndSave(QWidget& frame, CDRFileBrowserPage& files) {
+    CStateTreeCtrl& tree = files.TreeView();
+    QTreeWidgetItem* top = tree.topLevelItem(0);
+    QTreeWidgetItem* folder = top->childCount() > 0 ? top->child(0) : top;
+    emit tree.Notify(CStateTreeCtrl::kStateClicked, folder);
+    tree.setCurrentItem(folder);
+    Save(QStringLiteral("15-browser-checked-folder"), {&frame});
+    FileListModel* model = files.ListModel();
+    for (int row = 0; model && row < model->GetRowCount(); ++row)
+        if (!model->IsFolder(row)) {
+            model->SetCheckState(row, kCheckOff);
+            break;
+        }
+    Wait(100);
+    Save(QStringLiteral("16-browser-partly-checked"), {&frame});
+
+    const QString saved = QStringLiteral("/tmp/korvix-demo/saved");
+    QDir(saved).removeRecursively();
+    QDir().mkpath(saved);
+    bool resultSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* result = qobject_cast<CSaveCompleteDlg*>(QApplication::activeModalWidget());
+        if (!result || resultSeen) return;
+        resultSeen = true;
+        Save(QStringLiteral("19-saving-result"), {&frame, result});
+        result->accept();
+    });
+    QTimer::singleShot(300, [&] {
+        auto* destination = qobject_cast<CSelPathSaveFilesDlg*>(QApplication::activeModalWidget());
+        if (!destination) {
+            std::fprintf(stderr, "tour: Save > opened no destination dialog\n");
+            ++g_failures;
+            return;
+        }
+        destination->Choose(saved);
+        Wait(800);
+        Save(QStringLiteral("17-save-destination"), {&frame, destination});
+        poll.start(50);
+        destination->accept();
+    });
+    files.RunCommand(kCmdNext);
+    poll.stop();
+    if (!resultSeen) {
+        std::fprintf(stderr, "tour: saving showed no result\n");
+        ++g_failures;
+    }
+
+    // The saving of the demo's files is over in a blink: its dialog is shown
+    // here as it looks partway through a larger run.
+    CRecoveringDlg progress(&frame, 24, 7u << 20);
+    CFileRecoverCallback callback(&progress);
+    (void)callback.BeginFile(u"Annual report 2026.txt");
+    (void)callback.BytesDone(3u << 20);
+    (void)callback.FilesDone(9);
+    progress.show();
+    progress.Refresh();
+    Wait(400);
+    Save(QStringLiteral("18-saving-progress"), {&frame, &progress});
+    progress.hide();
 }
 
 }  // namespace
@@ -197,9 +266,13 @@ int main(int argc, char** argv) {
     lost->Buttons().Next()->setFocus(Qt::TabFocusReason);
     Save(QStringLiteral("07-lost-partitions"), {&frame});
     lost->RunCommand(kCmdNext);
-    if (auto* files = qobject_cast<CDRFileBrowserPage*>(frame.Controller().Top()))
-        files->TreeView().topLevelItem(0)->setSelected(true);
+    auto* files = qobject_cast<CDRFileBrowserPage*>(frame.Controller().Top());
+    if (!files) {
+        std::fprintf(stderr, "tour: the lost partition's files did not open\n");
+        return 1;
+    }
     Save(QStringLiteral("08-partition-files"), {&frame});
+    BrowseAndSave(frame, *files);
     frame.Controller().Home();
     Wait(200);
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The files found on a partition or by the full scan. This version lists
-// the tree, folder by folder as they are opened; choosing and saving files
-// from here comes with the full file browser.
+// The file browser: the folders of everything found in a tree on the left,
+// the files of the chosen folder on the right, check marks for what to
+// save, the totals of the tree and of what is checked, and "Save >".
 #pragma once
 
+#include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/FullScan.h"
@@ -11,14 +13,27 @@
 #include "storage/IStorageDev.h"
 #include "ui/pages/BasePage.h"
 #include "ui/pages/RecoverCommand.h"
+#include "ui/widgets/CStateTreeCtrl.h"
 
-class QLabel;
-class QTreeWidget;
+class QMenu;
+class QSplitter;
+class QTabWidget;
 class QTreeWidgetItem;
 
 namespace korvix::ui {
 
 struct DriveList;
+class CDiskListCtrl;
+class FileListModel;
+class CTotalsBand;
+
+inline constexpr int kCmdSearchFiles = 164;
+inline constexpr int kCmdFindFile = 165;
+inline constexpr int kCmdThumbnail = 163;
+inline constexpr int kCmdUp = 167;
+inline constexpr int kCmdRecoverFile = 32772;
+inline constexpr int kCmdPreviewFile = 32774;
+inline constexpr int kFilesListId = 6873;
 
 class CDRFileBrowserPage : public CBasePage {
     Q_OBJECT
@@ -28,21 +43,53 @@ public:
     /// Asks before the found files are thrown away.
     bool CanLeave() override;
     [[nodiscard]] CFileSystemNode& Root() const { return *m_tree; }
+    [[nodiscard]] IStorageDev& Device() const { return m_device; }
     /// Files (not folders) anywhere in the tree.
     [[nodiscard]] uint64_t FileCount() const { return m_files; }
-    /// The korvix command that saves this tree, as the page shows it.
+    /// The korvix command that saves this tree from a terminal.
     [[nodiscard]] const QString& Command() const { return m_command; }
-    [[nodiscard]] QTreeWidget& TreeView() const { return *m_view; }
+
+    [[nodiscard]] CStateTreeCtrl& TreeView() const { return *m_treeView; }
+    [[nodiscard]] CDiskListCtrl& FileList() const { return *m_list; }
+    [[nodiscard]] FileListModel* ListModel() const { return m_model.get(); }
+    [[nodiscard]] QTabWidget& Tabs() const { return *m_tabs; }
+    [[nodiscard]] QSplitter& Splitter() const { return *m_splitter; }
+    /// The folder whose files are listed; null before any.
+    [[nodiscard]] CFileNode* CurrentFolder() const;
+    /// The tree item of `folder`; null when the tree does not show it.
+    [[nodiscard]] QTreeWidgetItem* ItemOf(const CFileNode* folder) const;
+    /// The two totals texts, each after the reorder rule.
+    [[nodiscard]] QString TotalText() const;
+    [[nodiscard]] QString SelectedText() const;
+
+    /// The context menu of the Files list's `row`; null for a folder.
+    [[nodiscard]] std::unique_ptr<QMenu> FileMenu(int row);
+    /// "Recover file" for the Files list's `row`.
+    void RecoverFile(int row);
+
+    /// Where "Recover file" writes: asked of the user unless replaced (tests
+    /// and the tour). Given the file's name, returns a full path, "" to stop.
+    using SingleFileTarget = std::function<QString(QWidget* owner, const QString& fileName)>;
+    static void SetSingleFileTarget(SingleFileTarget target);
 
 protected:
     /// `keepAlive` is the scan whose results the tree may refer to, when no
     /// page below owns it.
     CDRFileBrowserPage(CDRRecModeController& controller, FileSystemTreePtr tree, IStorageDev& device,
                        DriveList& drives, const TreeOrigin& origin, std::unique_ptr<core::FullScanSession> keepAlive);
+    void OnCommand(int command) override;
+    void OnNext() override;
     void LayoutContent(const QRect& area) override;
 
 private:
-    void AddChildren(QTreeWidgetItem* item, const CFileNode& folder);
+    void FillTree(const QString& rootName);
+    void ShowFolder(QTreeWidgetItem* item);
+    void OnListNotify(int message, int row);
+    void Toggle(CFileNode* node);
+    void SetFolderChecked(bool checked);
+    void Up();
+    /// The tree's state images, the list and the totals after a check changed.
+    void RefreshChecks();
 
     std::unique_ptr<core::FullScanSession> m_keepAlive;  // outlives the tree
     FileSystemTreePtr m_tree;
@@ -50,8 +97,12 @@ private:
     DriveList& m_drives;
     uint64_t m_files = 0;
     QString m_command;
-    QLabel* m_summary;
-    QTreeWidget* m_view;
+    QSplitter* m_splitter;
+    CStateTreeCtrl* m_treeView;
+    QTabWidget* m_tabs;
+    CDiskListCtrl* m_list;
+    std::unique_ptr<FileListModel> m_model;
+    CTotalsBand* m_band;
 };
 
 class CPartitionFileBrowserPage final : public CDRFileBrowserPage {
