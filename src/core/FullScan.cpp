@@ -59,6 +59,15 @@ std::vector<size_t> FullScanSession::Suggested() const {
     return positions;
 }
 
+CFileSystemNode* FullScanSession::RawOnlyRoot(IDIRBuildCallback& progress) {
+    CFileSystemNode* top = CreateRootNode();
+    if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
+        top->AppendChild(raw);
+    // The root keeps the whole tree's totals, as every other builder leaves them.
+    top->RecountSelection();
+    return top;
+}
+
 FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBuildCallback& progress,
                                        const MessagePump& pump) {
     FoundTrees out;
@@ -79,10 +88,7 @@ FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBu
         [&] {
             if (m_partitions.empty() && m_rawServices) {
                 // Nothing but files found by signature: they alone, for the whole disk.
-                CFileSystemNode* top = CreateRootNode();
-                if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
-                    top->AppendChild(raw);
-                root.reset(top);
+                root.reset(RawOnlyRoot(progress));
                 return;
             }
             root.reset(BuildChosenTrees(m_scanners, chosen, &m_disk, &progress, &m_rawFiles, m_rawServices));
@@ -117,10 +123,7 @@ FoundTrees FullScanSession::BuildRawTree(IDIRBuildCallback& progress, const Mess
     FileSystemTreePtr root;
     const bool ran = RunJobWithPump(
         [&] {
-            CFileSystemNode* top = CreateRootNode();
-            if (CFileSystemNode* raw = m_rawServices->BuildRawTree(&m_disk, m_rawFiles, nullptr, &progress))
-                top->AppendChild(raw);
-            root.reset(top);
+            root.reset(RawOnlyRoot(progress));
         },
         pump);
     if (!ran) {

@@ -75,6 +75,9 @@ public:
     [[nodiscard]] FoundTrees BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump);
 
 private:
+    /// A root node over "Raw Files" (none when nothing qualifies), its totals counted.
+    CFileSystemNode* RawOnlyRoot(IDIRBuildCallback& progress);
+
     IStorageDev& m_disk;
     ScanSettings m_settings;
     RawFileSet m_rawFiles;

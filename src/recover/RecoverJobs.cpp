@@ -37,6 +37,15 @@ void LogIncomplete(const std::string& output, const std::vector<MissingBytes>& m
                 FormatMissingBytes(missing).c_str());
 }
 
+// A cancel can come before a file's first byte, when its name is already
+// reserved as a new empty file by this job: that file goes again. A file
+// cut short with bytes in it stays (the front end names it).
+void RemoveIfNothingWritten(const std::string& output) {
+    struct stat st {};
+    if (output.empty() || ::lstat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+    if (::unlink(output.c_str()) != 0) LogInfoA("remove reserved file fail, :%s", output.c_str());
+}
+
 // One level of the walk: the next child to visit and the output folder
 // (empty when its creation failed: files then go to the destination).
 struct Level {
@@ -74,7 +83,11 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
         int result = kRecoverFailed;
         if (MakeOutputFileName(destination, level.folder, NameOf(*props), output, &numbers))
             result = WriteRecoveredFile(context, child, output);
-        if (result == kRecoverCancelled) return kRecoverCancelled;
+        const bool cancelled = result == kRecoverCancelled;
+        if (cancelled && !context.whole) {
+            RemoveIfNothingWritten(output);
+            return kRecoverCancelled;
+        }
         if (result == kRecoverFailed) {
             LogInfoA("recover file fail, :%s", Utf16ToUtf8(props->GetName()).c_str());
             ++job.filesFailed;
@@ -87,6 +100,8 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
         } else {
             ++job.filesWritten;
         }
+        // Stopped after this file was written whole: it counts.
+        if (cancelled) return kRecoverCancelled;
     }
     return kRecoverWritten;
 }

@@ -293,6 +293,7 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     context.volumeStart = start;
     context.sectorsPerCluster = static_cast<uint32_t>(spc);
     context.missing.clear();
+    context.whole = false;
     const IFileProperties* props = node->GetProperties();
     if (!props || props->IsDirectory()) return kRecoverFailed;
     if (context.callback && Cancelled(context.callback->BeginFile(props->GetName()))) return kRecoverCancelled;
@@ -362,6 +363,7 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
 
     if (prefixWritten) (void)ImportEncryptedFile(outputPath, size, context.callback);
     SetTimesAndAttributes(outputPath, *props);
+    context.whole = true;
     if (context.callback) {
         if (prefixWritten) (void)context.callback->SubtractBytes(static_cast<uint32_t>(toWrite - size));
         if (Cancelled(context.callback->FilesDone(1))) return kRecoverCancelled;

@@ -32,6 +32,9 @@ struct RecoveryWriterContext {
     /// Of the last file written, in offset order: where it holds zeros for
     /// data that could not be read. Empty when the file is complete.
     std::vector<MissingBytes> missing{};
+    /// The last file's output holds all it ever will: set before FilesDone
+    /// is asked, so a cancel answered there still leaves a whole file.
+    bool whole = false;
 };
 
 /// Writes `node`'s data to `outputPath`, created or truncated (never through

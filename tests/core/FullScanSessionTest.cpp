@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/DeviceArgument.h"
+#include "core/VolumeSource.h"
 #include "fs/tree/TreeListing.h"
 #include "platform/Utf.h"
 #include "support/Fixtures.h"
@@ -88,6 +89,29 @@ TEST_F(CoreFullScan, APassCancelledBeforeItsFirstBlockFindsNothing) {
     ASSERT_TRUE(session.Run(cancel, {}));
     EXPECT_TRUE(session.WasCancelled());
     EXPECT_TRUE(session.Partitions().empty());
+}
+
+// A tree of nothing but files found by their contents arrives with its
+// root's totals counted, whichever call builds it: counting again changes
+// nothing. auto-raw.img holds files and no volume.
+TEST(CoreRawOnlyTree, ArrivesWithItsTotalsCounted) {
+    const std::string image = test::Fixture("auto-raw.img").string();
+    std::string error;
+    test::StubProgress progress;
+    auto opened = OpenVolumeTree({image}, {VolumeSource::Kind::Raw, 0}, DefaultScanSettings(), progress, {}, error);
+    ASSERT_NE(opened, nullptr) << error;
+    FoundTrees again = opened->fullScan->BuildRawTree(progress, {});
+    ASSERT_EQ(again.status, JobStatus::Done) << again.error;
+    for (CFileSystemNode* root : {opened->tree.get(), again.tree.get()}) {
+        FileSelectionStats arrived;
+        root->GetSelectionStats(arrived);
+        EXPECT_EQ(arrived.files, 12u);
+        EXPECT_GT(arrived.totalSize, 0u);
+        root->RecountSelection();
+        FileSelectionStats recounted;
+        root->GetSelectionStats(recounted);
+        EXPECT_EQ(arrived, recounted);
+    }
 }
 
 }  // namespace

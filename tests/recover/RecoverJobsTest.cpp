@@ -120,5 +120,58 @@ TEST_F(TreeJob, SingleFileGoesToExactlyThePathGiven) {
     EXPECT_EQ(RecoverSingleFile(nullptr, &disk, file, dest.Path() + "/no/dir/x", false), 0);
 }
 
+// Answers a cancel at one point of the job: at the start of the second
+// file, inside it, or once it is done.
+class CancelAt : public IFileRecoverCallback {
+public:
+    enum Point { kBegin, kBytes, kDone };
+    explicit CancelAt(Point point) : m_point(point) {}
+    int SetTotals(int, uint64_t) override { return 0; }
+    int FilesDone(int) override { return Answer(kDone); }
+    int BytesDone(uint64_t) override { return Answer(kBytes); }
+    int SubtractBytes(uint32_t) override { return 0; }
+    int BeginFile(const char16_t*) override {
+        ++m_begun;
+        return Answer(kBegin);
+    }
+    int QueryCancel() override { return 0; }
+
+private:
+    int Answer(Point point) const { return m_begun == 2 && point == m_point ? kCallbackCancel : 0; }
+    Point m_point;
+    int m_begun = 0;
+};
+
+// A cancel leaves no empty file whose name was only reserved; a file cut
+// short with bytes in it stays, and one written whole before the cancel
+// stays and counts.
+TEST_F(TreeJob, CancelLeavesNoReservedEmptyFile) {
+    struct Case {
+        CancelAt::Point point;
+        std::vector<std::string> left;
+        int written;
+    };
+    const Case cases[] = {
+        {CancelAt::kBegin, {"Volume 1/", "Volume 1/first.bin"}, 1},
+        {CancelAt::kBytes, {"Volume 1/", "Volume 1/first.bin", "Volume 1/second.bin"}, 1},
+        {CancelAt::kDone, {"Volume 1/", "Volume 1/first.bin", "Volume 1/second.bin"}, 2},
+    };
+    File(volume, u"first.bin", 1);
+    File(volume, u"second.bin", 2);
+    File(volume, u"third.bin", 3);
+    for (const Case& c : cases) {
+        test::TempDir out;
+        CancelAt callback(c.point);
+        RecoverTreeJob job;
+        ASSERT_EQ(RecoverTree(&callback, &disk, volume, out.Path(), job), 1);
+        EXPECT_EQ(job.outcome, kRecoverCancelled) << c.point;
+        EXPECT_EQ(ListRecursive(out.Path()), c.left) << c.point;
+        EXPECT_EQ(job.filesWritten, c.written) << c.point;
+        if (c.point != CancelAt::kBegin) {
+            EXPECT_EQ(test::ReadAll(job.folder + "/second.bin"), std::string(512, '\2')) << c.point;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvix

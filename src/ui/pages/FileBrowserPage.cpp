@@ -192,8 +192,6 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
       m_band(new CTotalsBand(this)) {
     setObjectName(QStringLiteral("fileBrowserPage"));
     Buttons().Next()->setText(LoadString(254));
-    // Not every builder leaves the root's totals counted (the RAW files' root).
-    m_tree->RecountSelection();
     m_files = CountFolderTotals(m_tree.get()).files;
     m_command = RecoverCommand(origin, GetScanSettings());
 

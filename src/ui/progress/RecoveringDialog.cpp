@@ -62,6 +62,7 @@ int CFileRecoverCallback::FilesDone(int count) {
 
 int CFileRecoverCallback::BytesDone(uint64_t bytes) {
     m_dialog->m_saved.fetch_add(bytes);
+    m_dialog->m_fileBytes.fetch_add(bytes);
     return m_dialog->Answer();
 }
 
@@ -76,9 +77,10 @@ int CFileRecoverCallback::BeginFile(const char16_t* name) {
     const int answer = m_dialog->Answer();
     std::lock_guard lock(m_dialog->m_mutex);
     m_dialog->m_current = QString::fromUtf16(name ? name : u"");
-    // Open even when refused here: the writer reserved the name as an empty
-    // file before asking.
-    m_dialog->m_open = true;
+    // Refused here, the file is never begun (the writer removes the name it
+    // reserved); begun, it is cut short only once bytes went into it.
+    m_dialog->m_open = answer != kCallbackCancel;
+    m_dialog->m_fileBytes.store(0);
     return answer;
 }
 
@@ -146,7 +148,7 @@ core::RecoveryOutcome CRecoveringDlg::Run(core::RecoveryRequest request) {
 
 QString CRecoveringDlg::UnfinishedFile() const {
     std::lock_guard lock(m_mutex);
-    return m_open ? m_current : QString();
+    return m_open && m_fileBytes.load() > 0 ? m_current : QString();
 }
 
 void CRecoveringDlg::Refresh() {

@@ -49,7 +49,8 @@ public:
     /// progress and pump; hides it again when the job has returned.
     core::RecoveryOutcome Run(core::RecoveryRequest request);
 
-    /// The file being written when saving stopped, "" when none was cut short.
+    /// The file being written when saving stopped with some of its bytes
+    /// written, "" when none was cut short.
     [[nodiscard]] QString UnfinishedFile() const;
     [[nodiscard]] uint64_t BytesSaved() const { return m_saved.load(); }
     [[nodiscard]] int FilesSaved() const { return m_filesDone.load(); }
@@ -71,6 +72,7 @@ private:
     const bool m_inMiB;  // 1 GiB and more: the bar counts MiB
     std::atomic<int> m_filesDone{0};
     std::atomic<uint64_t> m_saved{0};
+    std::atomic<uint64_t> m_fileBytes{0};  // of m_current since it began
     mutable std::mutex m_mutex;
     QString m_current;     // under m_mutex
     bool m_open = false;   // under m_mutex: m_current begun and not done

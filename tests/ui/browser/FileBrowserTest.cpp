@@ -381,7 +381,8 @@ TEST_F(FileBrowserTest, ARefusedDestinationShowsWhyAndWritesNothing) {
 
 // Cancelling asks "Quit Saving?"; Yes stops the run (here before its first
 // file) and the result says "Save is cancelled.", without the counts; every
-// file left in the folder is either whole or named as cut short.
+// file left in the folder is either whole or named as cut short. Stopped at
+// the first file's start, no file is left and none is named.
 TEST_F(FileBrowserTest, CancelDuringSavingStopsAndSaysSo) {
     CDRFileBrowserPage& page = Open("exfat-tree-512.img");
     ClickState(page.TreeView().topLevelItem(0));
@@ -406,6 +407,8 @@ TEST_F(FileBrowserTest, CancelDuringSavingStopsAndSaysSo) {
         }
     }
     EXPECT_LT(FilesBelow(run.resultFolder), static_cast<int>(Stats().checkedFiles));
+    EXPECT_EQ(FilesBelow(run.resultFolder), 0);
+    EXPECT_EQ(cutShort, QString());
 }
 
 TEST_F(FileBrowserTest, OneFileFromTheContextMenu) {
@@ -534,8 +537,8 @@ TEST_F(FileBrowserTest, ADestinationOnTheSourceAsksAndNoWritesNothing) {
 }
 
 // The dialog's figures come from the writer's calls; a cancel inside a
-// file names that file, and so does a cancel at its start (the writer has
-// reserved its name as an empty file by then).
+// file names that file once bytes went into it. A cancel at a file's start
+// names nothing: the writer removes the name it reserved.
 TEST(RecoveringDialog, FiguresAndTheFileACancelCutShort) {
     Messages messages;
     CRecoveringDlg dialog(nullptr, 3, 3000);
@@ -569,9 +572,15 @@ TEST(RecoveringDialog, FiguresAndTheFileACancelCutShort) {
 
     CRecoveringDlg atStart(nullptr, 1, 10);
     CFileRecoverCallback startCallback(&atStart);
+    EXPECT_EQ(startCallback.BeginFile(u"whole.bin"), 0);
+    EXPECT_EQ(startCallback.BytesDone(10), 0);
+    EXPECT_EQ(startCallback.FilesDone(1), 0);
+    EXPECT_EQ(startCallback.BeginFile(u"begun.bin"), 0);
     atStart.RequestCancel();
-    EXPECT_EQ(startCallback.BeginFile(u"empty.bin"), kCallbackCancel);
-    EXPECT_EQ(atStart.UnfinishedFile(), u"empty.bin");
+    EXPECT_EQ(startCallback.BytesDone(0), kCallbackCancel);  // begun, but nothing in it yet
+    EXPECT_EQ(atStart.UnfinishedFile(), QString());
+    EXPECT_EQ(startCallback.BeginFile(u"never.bin"), kCallbackCancel);
+    EXPECT_EQ(atStart.UnfinishedFile(), QString());
 }
 
 TEST(RecoveringDialog, TheBarCountsBytesOrMebibytes) {
