@@ -95,10 +95,26 @@ CSelPathSaveFilesDlg::CSelPathSaveFilesDlg(QWidget* parent, IStorageDev& device,
     m_folders->setMinimumSize(420, 260);
     connect(m_folders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
+        if (m_model->filePath(index) != m_chosen) m_chosen.clear();  // the user went elsewhere
         m_path->setText(m_model->filePath(index));
         ShowSpace(m_path->text());
     });
     connect(m_path, &QLineEdit::textEdited, this, &CSelPathSaveFilesDlg::ShowSpace);
+    // The model reads folders in the background: rows come in above the
+    // chosen folder, and are sorted, after it was scrolled to. It is
+    // scrolled to again whenever that happens on its way from "/".
+    const auto onTheWay = [this](const QString& folder) {
+        if (m_chosen.isEmpty()) return false;
+        const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+        return m_chosen == folder || m_chosen.startsWith(prefix);
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this, onTheWay](const QString& folder) {
+        if (onTheWay(folder)) ScrollToChosen();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this, onTheWay](const QModelIndex& under) {
+        if (onTheWay(m_model->filePath(under))) ScrollToChosen();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &CSelPathSaveFilesDlg::ScrollToChosen);
 
     auto* places = new QHBoxLayout;
     for (const auto& [name, folder] : Places()) {
@@ -144,11 +160,17 @@ QString CSelPathSaveFilesDlg::SpaceText() const { return m_space->text(); }
 
 void CSelPathSaveFilesDlg::Choose(const QString& folder) {
     const QModelIndex index = m_model->index(folder);
+    m_chosen = index.isValid() ? m_model->filePath(index) : QString();
     if (index.isValid()) {
         m_folders->setCurrentIndex(index);
-        m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        ScrollToChosen();
     }
     SetPath(folder);
+}
+
+void CSelPathSaveFilesDlg::ScrollToChosen() {
+    const QModelIndex index = m_chosen.isEmpty() ? QModelIndex() : m_model->index(m_chosen);
+    if (index.isValid()) m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void CSelPathSaveFilesDlg::ShowSpace(const QString& path) {

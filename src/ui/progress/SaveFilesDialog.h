@@ -44,6 +44,7 @@ public slots:
 
 private:
     void ShowSpace(const QString& path);
+    void ScrollToChosen();
 
     IStorageDev& m_device;
     CFileSystemNode& m_tree;
@@ -53,6 +54,7 @@ private:
     QFileSystemModel* m_model;
     QTreeView* m_folders;
     QLabel* m_space;
+    QString m_chosen;  // the folder Choose() showed last
 };
 
 /// "Saving result": what was saved, what is incomplete or failed, where.

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <string>
@@ -377,6 +380,33 @@ TEST_F(FileBrowserTest, ARefusedDestinationShowsWhyAndWritesNothing) {
     EXPECT_EQ(messages.shown[0], u"Invalid path!");
     EXPECT_EQ(frame->Controller().Top(), &page);
     EXPECT_EQ(Stats().checkedFiles, Stats().files);  // the checks stay
+}
+
+// The folder tree reads folders in the background; the chosen folder is
+// still in view once the folders before it have come in.
+TEST_F(FileBrowserTest, TheDestinationTreeKeepsTheChosenFolderInView) {
+    CDRFileBrowserPage& page = Open("fat16.img");
+    QTemporaryDir parent;
+    for (int i = 0; i < 60; ++i) QDir(parent.path()).mkdir(QStringLiteral("a%1").arg(i, 2, 10, QChar(u'0')));
+    const QString chosen = parent.filePath(QStringLiteral("z-chosen"));
+    QDir().mkdir(chosen);
+    CSelPathSaveFilesDlg dialog(&page, page.Device(), page.Root());
+    dialog.show();
+    bool parentRead = false;
+    auto* model = qobject_cast<QFileSystemModel*>(dialog.FolderTree()->model());
+    ASSERT_TRUE(model);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                     [&](const QString& folder) { parentRead = parentRead || folder == parent.path(); });
+    dialog.Choose(chosen);
+    QElapsedTimer clock;
+    clock.start();
+    while (!parentRead && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(parentRead);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    QTreeView& tree = *dialog.FolderTree();
+    const QRect shown = tree.visualRect(model->index(chosen));
+    EXPECT_TRUE(tree.viewport()->rect().contains(shown)) << shown.y();
+    EXPECT_EQ(dialog.Path(), chosen);
 }
 
 // Cancelling asks "Quit Saving?"; Yes stops the run (here before its first
