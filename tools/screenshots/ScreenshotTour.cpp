@@ -113,6 +113,8 @@ void AnswerMessages() {
 
 // The file browser: a folder checked, one of its files unchecked again,
 // the destination, the saving and its result. The files are saved into
+// KORVIX_TOUR_DESTINATION (an empty folder the script makes where the
+// folder tree around it shows nothing of this machine), else into a fresh
 // /tmp/korvix-demo/saved, so that no build folder shows.
 void BrowseAndSave(QWidget& frame, CDRFileBrowserPage& files) {
     CStateTreeCtrl& tree = files.TreeView();
@@ -130,8 +132,11 @@ void BrowseAndSave(QWidget& frame, CDRFileBrowserPage& files) {
     Wait(100);
     Save(QStringLiteral("16-browser-partly-checked"), {&frame});
 
-    const QString saved = QStringLiteral("/tmp/korvix-demo/saved");
-    QDir(saved).removeRecursively();
+    QString saved = qEnvironmentVariable("KORVIX_TOUR_DESTINATION");
+    if (saved.isEmpty()) {
+        saved = QStringLiteral("/tmp/korvix-demo/saved");
+        QDir(saved).removeRecursively();
+    }
     QDir().mkpath(saved);
     bool resultSeen = false;
     QTimer poll;
