@@ -117,7 +117,11 @@ if [ "$(id -u)" -ne 0 ] || [ ${#run_as[@]} -gt 0 ]; then
     chmod 555 "$ro/bin"
     chmod 700 "$ro/run"
     [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$ro/state" "$ro/run"
-    XDG_STATE_HOME="$ro/state" XDG_RUNTIME_DIR="$ro/run" \
+    # The fixture folder may sit below a home only its owner may enter (as
+    # /root is): nobody reads a copy of the image.
+    cp "$demo" "$ro/disk.img"
+    chmod 444 "$ro/disk.img"
+    XDG_STATE_HOME="$ro/state" XDG_RUNTIME_DIR="$ro/run" demo="$ro/disk.img" \
         start_supervisor "$tmp/readonly.out" "${run_as[@]}" "$ro/bin/korvix-gui"
     check "read-only worker started" 0 "$?"
     kill -SEGV "$worker"
