@@ -188,7 +188,7 @@ TEST(RawAnalysers, HeaderSignaturesSetTypeAndSize) {
         {6, 7, 1008},         // RIFF "avi " (case ignored)
         {7, 54, 1008},        // unknown form: found, never listed
         {8, 10, 8},           // Corel Draw
-        {10, 28, kMax},       // gzip: always the maximal size
+        {10, 28, 0},          // gzip: sized by inflating the stream
         {17, 23, 4096},       // EMF
         {20, 4, 0},           // PDF with a PostScript header: Illustrator
         {21, 45, 0},
