@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -60,6 +61,23 @@ TEST(RAWSearchController, JpegEndingInTheNextBlockIsSizedFromTheHistory) {
         std::copy(jpeg.begin(), jpeg.end(), device.Sector(start));
         const test::RawScanResult scan = test::RunRawScan(device, Only({32}));
         EXPECT_EQ(SizeAt(scan, start), jpeg.size());
+    }
+}
+
+TEST(RAWSearchController, JpegOfEveryFrameKindIsSizedToItsEnd) {
+    // ImageMagick's baseline JPEG with its start-of-frame marker made each
+    // other kind in turn; the entropy-coded data is walked the same way.
+    const std::vector<uint8_t> jpeg = FixtureFile("photo.jpg");
+    const uint8_t sof0[] = {0xFF, 0xC0, 0x00, 0x11};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(sof0), std::end(sof0));
+    ASSERT_NE(at, jpeg.end());
+    for (int marker : {0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF}) {
+        SCOPED_TRACE(marker);
+        std::vector<uint8_t> changed = jpeg;
+        changed[static_cast<size_t>(at - jpeg.begin()) + 1] = static_cast<uint8_t>(marker);
+        MemoryStorageDev device(100);
+        std::copy(changed.begin(), changed.end(), device.Sector(20));
+        EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({32})), 20), jpeg.size());
     }
 }
 

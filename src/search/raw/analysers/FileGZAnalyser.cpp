@@ -14,11 +14,12 @@
 namespace korvix {
 namespace {
 
-/// Output per input byte beyond which a stream counts as crafted: deflate
-/// can reach about 1000:1 on runs of one byte, real files stay far below.
-/// It bounds the work a few header bytes can cause.
-constexpr uint64_t kMaxRatio = 256;
-constexpr uint64_t kOutputAllowance = 16u << 20;
+/// The work of inflating is in its output, which deflate lets reach about
+/// 1000 times the input on runs of one byte: past 64 times the input plus
+/// 1 GiB the end is not looked for and the file gets the maximal size, as
+/// when nothing told its length.
+constexpr uint64_t kMaxRatio = 64;
+constexpr uint64_t kOutputAllowance = 1u << 30;
 constexpr int kMaxMembers = 64;
 
 class FileGZAnalyser final : public IRawFileAnalyser {
@@ -37,8 +38,12 @@ public:
         for (int member = 0; member < kMaxMembers; ++member) {
             const ByteSpan head = reader.Read(end, 4);
             if (head.empty() || !IsMemberStart(head)) break;
-            bool cut = false;
-            const uint64_t memberEnd = MemberEnd(reader, end, cut);
+            bool cut = false, tooLong = false;
+            const uint64_t memberEnd = MemberEnd(reader, end, cut, tooLong);
+            if (tooLong) {
+                end = MaxFileSize();
+                break;
+            }
             if (memberEnd == 0) break;
             end = memberEnd;
             // A stream that runs into the device's end or the maximum keeps what there is.
@@ -57,8 +62,9 @@ private:
 
     /// The end of the member at `from`, or 0 when it is not a sound gzip
     /// member. `cut` when the data ran out (device end or maximum size)
-    /// before the member ended: then the end reached.
-    uint64_t MemberEnd(RawFileReader& reader, uint64_t from, bool& cut) const {
+    /// before the member ended: then the end reached. `tooLong` when the
+    /// output outgrew its allowance.
+    uint64_t MemberEnd(RawFileReader& reader, uint64_t from, bool& cut, bool& tooLong) const {
         z_stream z{};
         if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 0;
         std::array<uint8_t, 32768> sink;
@@ -86,7 +92,10 @@ private:
             } while (status == Z_OK && z.avail_in != 0 && z.avail_out == 0 &&
                      output <= (position - from + given) * kMaxRatio + kOutputAllowance);
             position += given - z.avail_in;
-            if (output > (position - from) * kMaxRatio + kOutputAllowance) status = Z_DATA_ERROR;
+            if (output > (position - from) * kMaxRatio + kOutputAllowance) {
+                tooLong = true;
+                break;
+            }
             if (status == Z_BUF_ERROR && z.avail_in == given) status = Z_DATA_ERROR;  // no progress
         }
         inflateEnd(&z);
