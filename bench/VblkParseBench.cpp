@@ -67,7 +67,7 @@ void BM_ParseVblkDatabase(benchmark::State& state) {
     size_t linked = 0;
     for (auto _ : state) {
         const korvix::VblkDatabase db = korvix::ParseVblkDatabase(region);
-        linked = db.volumeComponents.empty() ? 0 : db.volumeComponents[0].size();
+        linked = db.ComponentsOf(0).size();
         benchmark::DoNotOptimize(linked);
     }
     state.SetItemsProcessed(state.iterations() * 2 * state.range(0));

@@ -6,8 +6,9 @@
 # raw_scan_image with the signature scanner alone and with all three scanners,
 # and PhotoRec with all its file types, once
 # (`photorec /d OUT /cmd IMAGE partition_none,fileopt,everything,enable,search`), then
-# prints MB/s and the ratios. Then, on the carving image alone, how exactly
-# each file of a type PhotoRec also knows is sized by Korvix and by PhotoRec.
+# prints MB/s and the ratios. Then, on the carving image alone, per type: the
+# files found and recovered byte-exact by Korvix and by PhotoRec.
+# SKIP_SPEED=1 leaves out the timed part.
 set -euo pipefail
 build=${1:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
 work=${2:?usage: raw-bench.sh BUILD_DIR WORK_DIR [SIZE_MIB]}
@@ -19,6 +20,7 @@ work=$(cd "$work" && pwd)
 image=$work/raw-bench.img
 fixtures=$build/fixtures
 
+if [ "${SKIP_SPEED:-0}" != 1 ]; then
 if [ ! -f "$image" ] || [ "$(stat -c %s "$image")" -ne $((size_mib * 1048576)) ]; then
     python3 - "$fixtures/raw-carve.img" "$image" "$size_mib" <<'PY'
 import random, sys
@@ -75,38 +77,67 @@ if command -v photorec >/dev/null && [ "${SKIP_PHOTOREC:-0}" != 1 ]; then
         "$(echo "$t_pr / $t_all" | bc -l)" "$(echo "$c_pr / $c_all" | bc -l)"
     rm -rf "$work/photorec"
 fi
+fi  # SKIP_SPEED
 
-# Sizing against PhotoRec on the carving image: the file's true length, Korvix's
-# size and PhotoRec's (the length of the file it wrote for that sector).
+# Against PhotoRec on the carving image, per type: files placed, files found
+# at their sector and files recovered byte-exact by Korvix (the bytes of the
+# run it gives) and by PhotoRec (the file it wrote for that sector), then each
+# file's true length and the two sizes.
 if command -v photorec >/dev/null && [ "${SKIP_PHOTOREC:-0}" != 1 ]; then
     rm -rf "$work/pr-carve"
     mkdir -p "$work/pr-carve"
     (cd "$work/pr-carve" && photorec /log /d "$work/pr-carve/out" /cmd "$fixtures/raw-carve.img" \
         partition_none,fileopt,everything,enable,search >/dev/null 2>&1)
     "$build/bench/raw_scan_image" "$fixtures/raw-carve.img" list > "$work/korvix-carve.txt"
-    python3 - "$fixtures/raw-carve.txt" "$work/korvix-carve.txt" "$work/pr-carve" "$fixtures/raw-files" <<'PY'
-import glob, os, re, sys
-korvix = {int(l.split()[0]): int(l.split()[2]) for l in open(sys.argv[2])}
+    python3 - "$fixtures/raw-carve.txt" "$work/korvix-carve.txt" "$work/pr-carve" "$fixtures/raw-files" \
+        "$fixtures/raw-carve.img" <<'PY'
+import collections, glob, os, re, sys
+manifest, korvix_list, pr_dir, files, image_path = sys.argv[1:6]
+korvix = {int(l.split()[0]): int(l.split()[2]) for l in open(korvix_list)}
 photorec = {}
-for path in glob.glob(os.path.join(sys.argv[3], 'out*', 'f*')):
+for path in glob.glob(os.path.join(pr_dir, 'out*', 'f*')):
     m = re.match(r'f(\d+)', os.path.basename(path))
     if m:
-        photorec[int(m.group(1))] = os.path.getsize(path)
-worse = 0
-print('%-14s %9s %9s %9s' % ('file', 'length', 'korvix', 'photorec'))
-for line in open(sys.argv[1]):
-    name, _, sector, size = line.split()[:4]
+        photorec[int(m.group(1))] = path
+image = open(image_path, 'rb').read()
+rows = collections.OrderedDict()
+sizes = []
+for line in open(manifest):
+    name, _, sector, _ = line.split()[:4]
+    if line.split()[4:] == ['only']:
+        continue  # found only when its type is the only one selected
     sector = int(sector)
-    if sector not in photorec:
-        continue
-    k, p = korvix.get(sector, 0), photorec[sector]
-    true = os.path.getsize(os.path.join(sys.argv[4], name))
+    ext = name.rsplit('.', 1)[1]
+    original = open(os.path.join(files, name), 'rb').read()
+    row = rows.setdefault(ext, [0, 0, 0, 0, 0])
+    row[0] += 1
+    k = korvix.get(sector, 0)
+    if sector in korvix:
+        row[1] += 1
+        row[2] += image[sector * 512:sector * 512 + k] == original
+    p = None
+    if sector in photorec:
+        row[3] += 1
+        data = open(photorec[sector], 'rb').read()
+        p = len(data)
+        row[4] += data == original
+    sizes.append((name, len(original), k, p))
+print('%-5s %5s %13s %15s' % ('type', 'files', 'korvix', 'photorec'))
+print('%-5s %5s %6s %6s %7s %7s' % ('', '', 'found', 'exact', 'found', 'exact'))
+behind = []
+for ext, (n, kf, ke, pf, pe) in rows.items():
     mark = ''
-    if abs(k - true) > abs(p - true):
-        mark = '  <- PhotoRec closer'
-        worse += 1
-    print('%-14s %9d %9d %9d%s' % (name, true, k, p, mark))
-print('types PhotoRec also found: %d; PhotoRec sized closer: %d' % (sum(1 for s in photorec if s in korvix), worse))
+    if kf < pf or ke < pe:
+        mark = '  <- PhotoRec ahead'
+        behind.append(ext)
+    print('%-5s %5d %6d %6d %7d %7d%s' % (ext, n, kf, ke, pf, pe, mark))
+tot = [sum(r[i] for r in rows.values()) for i in range(5)]
+print('%-5s %5d %6d %6d %7d %7d' % ('all', *tot))
+print('types where PhotoRec is ahead: %s' % (', '.join(behind) or 'none'))
+print()
+print('%-16s %9s %9s %9s' % ('file', 'length', 'korvix', 'photorec'))
+for name, true, k, p in sizes:
+    print('%-16s %9d %9d %9s' % (name, true, k, '-' if p is None else p))
 PY
     rm -rf "$work/pr-carve"
 fi

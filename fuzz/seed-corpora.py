@@ -85,6 +85,52 @@ if dynamic:
     if at >= 0:
         save("fuzz_vblk_parse", "dyn-simple", dynamic[at:at + (64 << 10)])
 
+# Hand-built (no tool writes them): a database whose volume, component and
+# partition records repeat the ids of one simple volume, in single-fragment
+# units; the fuzzer keeps its work linear in the records.
+def vblk_unit(record_id, record_type, data):
+    unit = bytearray(128)
+    unit[0:4] = b"VBLK"
+    struct.pack_into(">IHH", unit, 8, record_id, 0, 1)
+    unit[19] = record_type
+    struct.pack_into(">I", unit, 20, len(data))
+    unit[24:24 + len(data)] = data
+    return bytes(unit)
+
+
+def var(value):
+    raw = value.to_bytes(max(1, (value.bit_length() + 7) // 8), "big")
+    return bytes([len(raw)]) + raw
+
+
+def text(value):
+    return bytes([len(value)]) + value
+
+
+repeated = [vblk_unit(1, 0x34, var(1) + text(b"Disk1") + text(b"4b525844-0000-4000-8000-000000000001") + text(b""))]
+for i in range(200):
+    repeated.append(vblk_unit(2 + 3 * i, 0x51, var(2) + text(b"V") + text(b"gen") + bytes(15) + b"\x03" + bytes(6) +
+                              var(1) + bytes(16) + var(300) + bytes(4) + b"\x07" + bytes(16)))
+    repeated.append(vblk_unit(3 + 3 * i, 0x32, var(3) + text(b"V-01") + text(b"ACTIVE") + b"\x02" + bytes(4) + var(1) +
+                              bytes(16) + var(2)))
+    repeated.append(vblk_unit(4 + 3 * i, 0x33, var(4) + text(b"P") + bytes(12) + bytes(8) + bytes(8) + var(300) +
+                              var(3) + var(1)))
+save("fuzz_vblk_parse", "repeated-ids", b"".join(repeated))
+
+# The signature scan (block size, maximal size and its shift first): files of
+# the carving image whose sizes are walked (progressive JPEG, MP3 without a
+# tag, gzip, TIFF with its directory after the strips), and a hand-built TIFF
+# sector whose strip tables claim 24 million entries.
+for name in ("progressive.jpg", "untagged.mp3", "tagged24.mp3", "data.gz", "pages.tif", "bundle.tar", "memo.rtf"):
+    data = read(os.path.join("raw-files", name), 0, 200 * 512)
+    save("fuzz_raw_scan", name, bytes([16, 255, 20]) + data if data else None)
+tif = bytearray(512)
+tif[0:4] = b"II*\0"
+struct.pack_into("<IH", tif, 4, 8, 2)
+struct.pack_into("<HHII", tif, 10, 273, 4, 24000000, 512)
+struct.pack_into("<HHII", tif, 22, 279, 4, 24000000, 512 + 4 * 24000000)
+save("fuzz_raw_scan", "tif-huge-strips", bytes([16, 255, 23]) + bytes(tif) + bytes(4 * 512))
+
 # The full scan: stretches of damaged disks that hold an NTFS boot sector,
 # $MFT records and index blocks, and FAT tables and directories.
 for name, first in (("fullscan-fat2ntfs.img", 2048), ("fullscan-noboot.img", 2060), ("fullscan-ntfs4k.img", 2051)):

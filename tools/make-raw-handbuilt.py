@@ -156,35 +156,6 @@ def handbuilt(d, drawing_ps, preview_tif):
     write('drawing.eps', header + ps + tif)
 
 
-def tif_rule_size(data):
-    """Size by the strips of the first image file directory."""
-    e = '<' if data[:2] == b'II' else '>'
-    ifd = struct.unpack_from(e + 'I', data, 4)[0]
-    n = struct.unpack_from(e + 'H', data, ifd)[0]
-    values = {}
-    for i in range(n):
-        tag, kind, count, value = struct.unpack_from(e + 'HHII', data, ifd + 2 + 12 * i)
-        if tag in (273, 279):
-            width = 2 if kind == 3 else 4
-            if count == 1:
-                values[tag] = [struct.unpack_from(e + ('H' if width == 2 else 'I'), data, ifd + 10 + 12 * i)[0]]
-            else:
-                values[tag] = list(struct.unpack_from(e + ('H' if width == 2 else 'I') * count, data, value))
-    ends = [o + c for o, c in zip(values[273], values[279])]
-    return max(max(ends), sum(values[279]))
-
-
-def tar_rule_size(data):
-    """Headers and data up to and including the first zero-size entry (the end block)."""
-    pos = 0
-    while True:
-        size = int(data[pos + 124:pos + 136].strip(b' \0') or b'0', 8)
-        pos += 512
-        if size == 0:
-            return pos
-        pos += (size + 511) // 512 * 512
-
-
 def carve(d, image, manifest):
     names = sorted(os.listdir(d))
     # Zero pages would continue an Access database: the GIF follows it directly.
@@ -197,15 +168,10 @@ def carve(d, image, manifest):
             with open(os.path.join(d, name), 'rb') as src:
                 data = src.read()
             ext = name.rsplit('.', 1)[1]
+            # Every file is sized to its length; OneNote has no size to find.
             size = str(len(data))
-            if ext == 'gz':
-                size = 'max'
-            elif ext == 'one':
+            if ext == 'one':
                 size = str(0x100000)
-            elif ext == 'tif':
-                size = str(tif_rule_size(data))
-            elif ext == 'tar':
-                size = str(tar_rule_size(data))
             only = ' only' if name == 'word2.doc' else ''   # found when DOC is the only selected type
             lines.append('%s %d %d %s%s\n' % (name, TYPES[ext], offset // 512, size, only))
             out.seek(offset)

@@ -14,6 +14,7 @@
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
 #include "platform/Utf.h"
+#include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
 
 namespace korvix::cli {
@@ -28,10 +29,12 @@ struct FullScanOptions {
     RawOptions raw;
 };
 
-/// Files found by signature per listed type, in the order of the type list.
-nlohmann::ordered_json RawCounts(const RawFileSet& files) {
+/// Files found by signature per listed type, in the order of the type list:
+/// only those that `files --raw` lists (a file whose size was not found is not).
+nlohmann::ordered_json RawCounts(const RawFileSet& files, const ScanSettings& settings) {
     std::map<int, uint64_t> counts;
-    for (const auto& f : files) ++counts[f->fileType];
+    for (const auto& f : files)
+        if (IsListedRawFile(*f, settings)) ++counts[f->fileType];
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (const RawTypeEntry& e : RawTypeRegistry()) {
         if (counts[e.id] != 0) j[std::string(e.extension)] = counts[e.id];
@@ -85,7 +88,7 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         doc["partitions"].push_back(j);
     }
     doc["statistics"] = Statistics(session.Statistics());
-    doc["raw_files"] = RawCounts(session.RawFiles());
+    doc["raw_files"] = RawCounts(session.RawFiles(), GetScanSettings());
     if (session.WasCancelled()) doc["cancelled"] = true;
     if (options.json) {
         PrintJson(doc);

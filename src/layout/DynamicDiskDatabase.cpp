@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <span>
+#include <tuple>
 
 #include "diag/Log.h"
 #include "layout/MirrorVolumeDevice.h"
@@ -41,7 +44,7 @@ bool IsFat(int fs) { return fs == kFsFat12 || fs == kFsFat16 || fs == kFsFat32; 
 std::vector<DynamicMember> MembersOf(const VblkDatabase& db, size_t component, const std::vector<ListedDisk>& disks) {
     std::vector<DynamicMember> members;
     const uint64_t limit = db.components[component].partitionCount;
-    for (size_t p : db.componentPartitions[component]) {
+    for (size_t p : db.PartitionsOf(component)) {
         if (members.size() >= limit) break;
         const VblkPartition& part = db.partitions[p];
         DynamicMember m;
@@ -121,7 +124,7 @@ std::unique_ptr<IDynamicDevice> BuildVolume(const VblkDatabase& db, size_t v, co
     info.fileSystem = FileSystemOfPartitionType(volume.partitionType);
     info.sectorCount = volume.sectorCount;
 
-    const std::vector<size_t>& chain = db.volumeComponents[v];
+    const std::span<const size_t> chain = db.ComponentsOf(v);
     const VblkComponent& first = db.components[chain[0]];
     std::vector<DynamicMember> firstMembers = MembersOf(db, chain[0], disks);
     const bool mirror = volume.volumeType == 3 && volume.componentCount > 1;
@@ -219,8 +222,14 @@ int BuildDynamicVolumes(std::span<IStorageDev* const> disks, std::vector<Dynamic
         }
         VblkDatabase db = ParseVblkDatabase(region);
         InDeviceSectors(db, disk.found->lbaSize);
+        // Volumes that repeat an id share its chains: with the same type and
+        // component count they make the same device, which the list already
+        // holds. Built once, so a database's work stays linear in its records.
+        std::set<std::tuple<uint64_t, uint8_t, uint64_t>> built;
         for (size_t v = 0; v < db.volumes.size(); ++v) {
             if (!db.IsAcceptable(v)) continue;
+            const VblkVolume& volume = db.volumes[v];
+            if (!built.emplace(volume.objectId, volume.volumeType, volume.componentCount).second) continue;
             std::unique_ptr<IDynamicDevice> device = BuildVolume(db, v, *disk.head, listed, probe);
             if (device) AddVolume(std::move(device), out, probe);
         }

@@ -105,40 +105,55 @@ bool ParseDisk(VblkFieldReader& f, uint8_t type, VblkDatabase& db) {
 }
 
 // Links volumes to components, components to partitions and partitions to
-// disks by object id. Lookups go through maps built once, so a database of
-// thousands of records links in linear time. Lists end up in descending
-// index order, the order in which the records were always linked.
+// disks by object id, through maps built once: linear in the records, also
+// when many repeat one id. Chains end up in descending index order, the order
+// in which the records were always linked.
 void Link(VblkDatabase& db) {
-    db.volumeComponents.assign(db.volumes.size(), {});
-    db.componentPartitions.assign(db.components.size(), {});
-    db.partitionDisk.assign(db.partitions.size(), std::nullopt);
-    std::unordered_map<uint64_t, std::vector<size_t>> componentsOfVolume;
-    for (size_t c = 0; c < db.components.size(); ++c) componentsOfVolume[db.components[c].parentVolumeId].push_back(c);
-    std::unordered_map<uint64_t, std::vector<size_t>> partitionsOfComponent;
-    for (size_t p = 0; p < db.partitions.size(); ++p)
-        partitionsOfComponent[db.partitions[p].parentComponentId].push_back(p);
+    constexpr size_t kNone = VblkDatabase::kNoChain;
+    std::unordered_map<uint64_t, size_t> chainOfVolumeId;
+    for (size_t c = 0; c < db.components.size(); ++c) {
+        auto [it, added] = chainOfVolumeId.emplace(db.components[c].parentVolumeId, db.componentChains.size());
+        if (added) db.componentChains.emplace_back();
+        db.componentChains[it->second].push_back(c);
+    }
+    std::unordered_map<uint64_t, size_t> chainOfComponentId;
+    for (size_t p = 0; p < db.partitions.size(); ++p) {
+        auto [it, added] = chainOfComponentId.emplace(db.partitions[p].parentComponentId, db.partitionChains.size());
+        if (added) db.partitionChains.emplace_back();
+        db.partitionChains[it->second].push_back(p);
+    }
     std::unordered_map<uint64_t, size_t> diskById;  // the first disk of an id wins
     for (size_t d = 0; d < db.disks.size(); ++d) diskById.emplace(db.disks[d].objectId, d);
-
-    std::vector<bool> linked(db.components.size(), false);
-    for (size_t v = 0; v < db.volumes.size(); ++v) {
-        const auto components = componentsOfVolume.find(db.volumes[v].objectId);
-        if (components == componentsOfVolume.end()) continue;
-        for (size_t c : components->second) {
-            db.volumeComponents[v].push_back(c);
-            if (linked[c]) continue;  // a component that two volumes claim keeps one chain
-            linked[c] = true;
-            const auto partitions = partitionsOfComponent.find(db.components[c].objectId);
-            if (partitions == partitionsOfComponent.end()) continue;
-            for (size_t p : partitions->second) {
-                db.componentPartitions[c].push_back(p);
-                const auto disk = diskById.find(db.partitions[p].diskObjectId);
-                if (disk != diskById.end()) db.partitionDisk[p] = disk->second;
-            }
-        }
+    db.partitionDisk.assign(db.partitions.size(), std::nullopt);
+    for (size_t p = 0; p < db.partitions.size(); ++p) {
+        const auto disk = diskById.find(db.partitions[p].diskObjectId);
+        if (disk != diskById.end()) db.partitionDisk[p] = disk->second;
     }
-    for (auto& list : db.volumeComponents) std::reverse(list.begin(), list.end());
-    for (auto& list : db.componentPartitions) std::reverse(list.begin(), list.end());
+
+    db.volumeChain.assign(db.volumes.size(), kNone);
+    for (size_t v = 0; v < db.volumes.size(); ++v) {
+        const auto chain = chainOfVolumeId.find(db.volumes[v].objectId);
+        if (chain != chainOfVolumeId.end()) db.volumeChain[v] = chain->second;
+    }
+    db.componentChain.assign(db.components.size(), kNone);
+    for (size_t c = 0; c < db.components.size(); ++c) {
+        const auto chain = chainOfComponentId.find(db.components[c].objectId);
+        if (chain != chainOfComponentId.end()) db.componentChain[c] = chain->second;
+    }
+    for (auto& chain : db.componentChains) std::reverse(chain.begin(), chain.end());
+    for (auto& chain : db.partitionChains) std::reverse(chain.begin(), chain.end());
+
+    std::vector<bool> partitionChainWhole(db.partitionChains.size());
+    for (size_t i = 0; i < db.partitionChains.size(); ++i)
+        partitionChainWhole[i] = std::all_of(db.partitionChains[i].begin(), db.partitionChains[i].end(),
+                                             [&](size_t p) { return db.partitionDisk[p].has_value(); });
+    db.chainAcceptable.assign(db.componentChains.size(), false);
+    for (size_t i = 0; i < db.componentChains.size(); ++i) {
+        db.chainAcceptable[i] = std::all_of(db.componentChains[i].begin(), db.componentChains[i].end(), [&](size_t c) {
+            const uint8_t ct = db.components[c].componentType;
+            return ct >= 1 && ct <= 3 && db.componentChain[c] != kNone && partitionChainWhole[db.componentChain[c]];
+        });
+    }
 }
 
 }  // namespace
@@ -146,14 +161,7 @@ void Link(VblkDatabase& db) {
 bool VblkDatabase::IsAcceptable(size_t volume) const {
     if (volume >= volumes.size()) return false;
     const uint8_t type = volumes[volume].volumeType;
-    if ((type != 3 && type != 4) || volumeComponents[volume].empty()) return false;
-    for (size_t c : volumeComponents[volume]) {
-        const uint8_t ct = components[c].componentType;
-        if (ct < 1 || ct > 3 || componentPartitions[c].empty()) return false;
-        for (size_t p : componentPartitions[c])
-            if (!partitionDisk[p]) return false;
-    }
-    return true;
+    return (type == 3 || type == 4) && volumeChain[volume] != kNoChain && chainAcceptable[volumeChain[volume]];
 }
 
 bool ParseVblkRecord(ByteSpan record, VblkDatabase& db) {

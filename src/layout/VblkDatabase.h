@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "layout/VblkRecords.h"
@@ -23,12 +25,32 @@ struct VblkDatabase {
 
     // Links by index. Chains list the children in the reverse of database
     // order, as the database's own linking puts each new child in front.
-    std::vector<std::vector<size_t>> volumeComponents;     ///< per volume
-    std::vector<std::vector<size_t>> componentPartitions;  ///< per component
-    std::vector<std::optional<size_t>> partitionDisk;      ///< per partition: first disk with its id
+    // Records that repeat an object id share one chain: every volume of an id
+    // has all the components naming that id, every component of an id all the
+    // partitions naming it. Kept once per id, so that repeated ids cost no
+    // more than the records themselves.
+    static constexpr size_t kNoChain = SIZE_MAX;
+    std::vector<std::vector<size_t>> componentChains;  ///< per parent volume id that has components
+    std::vector<std::vector<size_t>> partitionChains;  ///< per parent component id that has partitions
+    std::vector<size_t> volumeChain;                   ///< per volume: its component chain, or kNoChain
+    std::vector<size_t> componentChain;                ///< per component: its partition chain, or kNoChain
+    std::vector<std::optional<size_t>> partitionDisk;  ///< per partition: first disk with its id
+    std::vector<bool> chainAcceptable;                 ///< per component chain: the test below, past the volume type
+
+    [[nodiscard]] std::span<const size_t> ComponentsOf(size_t volume) const {
+        return volume < volumeChain.size() && volumeChain[volume] != kNoChain
+                   ? std::span<const size_t>(componentChains[volumeChain[volume]])
+                   : std::span<const size_t>();
+    }
+    [[nodiscard]] std::span<const size_t> PartitionsOf(size_t component) const {
+        return component < componentChain.size() && componentChain[component] != kNoChain
+                   ? std::span<const size_t>(partitionChains[componentChain[component]])
+                   : std::span<const size_t>();
+    }
 
     /// Volume type 3 or 4, at least one component, every component of type
     /// 1, 2 or 3 with at least one partition, every partition with its disk.
+    /// Constant time: each chain is judged once when linking.
     [[nodiscard]] bool IsAcceptable(size_t volume) const;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diag/Log.h"
+#include "fs/tree/FileSystemType.h"
 #include "platform/FileTime.h"
 #include "platform/PosixIo.h"
 #include "platform/UniqueFd.h"
@@ -329,7 +330,15 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     // rightly be larger than the disk.
     uint64_t cutOff = 0;
     if (runs && !compressed && !prefixWritten && !runs->IsResident() && !HasHoles(*runs)) {
-        const uint64_t cap = DeviceBytes(context);
+        uint64_t cap = DeviceBytes(context);
+        // A file found by its contents is one run of the device's sectors:
+        // what its header claims past the device's end is not on the disk.
+        if (node->GetFileSystemType() == kFsRaw && !runs->Runs().empty() && runs->Runs().front().start >= 0) {
+            const uint64_t first = context.volumeStart + static_cast<uint64_t>(runs->Runs().front().start) *
+                                                             context.sectorsPerCluster;
+            const uint64_t held = context.device->GetSectorCount();
+            if (held != 0) cap = first < held ? std::min(cap, (held - first) * kSectorSize) : 0;
+        }
         if (toWrite > cap) {
             cutOff = toWrite - cap;
             toWrite = cap;

@@ -25,6 +25,11 @@ for p in doc["partitions"]:
     print(p["index"], p["start"], p["sectors"], p["fs"], p["label"], str(p["suggested"]).lower())'
 }
 
+# mkntfs's volume fills the image: its backup boot sector is the disk's last sector.
+boots=$("$korvix" full-scan "$fixtures/ntfs.img" --json --quiet |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["statistics"]["ntfs_boot_records"])')
+check "the backup boot sector in the disk's last sector counts" "2" "$boots"
+
 check "NTFS without boot sectors, FAT16 behind it" \
     "$(printf '%s\n' "1 2048 131072 NTFS NOBOOTNTFS true" "2 133120 32768 FAT16 AFTERF16 true")" \
     "$(found "$fixtures/fullscan-noboot.img")"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "layout/VblkDatabase.h"
 #include "storage/DiskDev.h"
 #include "support/DynamicDiskBuilder.h"
 #include "support/Fixtures.h"
@@ -327,6 +328,82 @@ TEST(DynamicDisks, MirrorOfTwoComponents) {
     EXPECT_EQ(members[0].disk, &disks[1]);  // chain order: the later component is the first half
     EXPECT_EQ(members[0].startSector, DynamicDiskBuilder::kLogicalDiskStart);
     EXPECT_TRUE(ReadAll(*out[0].device, 500) == flat);
+}
+
+}  // namespace
+}  // namespace korvix
+
+namespace korvix {
+namespace {
+
+TEST(DynamicDisks, RecordsRepeatingIdsCostNoMoreThanTheRecords) {
+    // A damaged database (hand-built: no tool writes records with repeated
+    // ids): after a simple volume (disk 1, volume 2, component 3, partition
+    // 4), thousands of volume, component and partition records repeat those
+    // ids. Every volume of id 2 shares one chain of thousands of components,
+    // each with thousands of partitions; built per volume this took minutes.
+    // They all make the one volume the first record makes.
+    auto build = [](size_t repeats) {
+        DynamicDiskBuilder b;
+        b.AddDisk(DynamicDiskBuilder::DiskSectorsFor(300));
+        LdmVolume v;
+        v.name = "Dup";
+        v.sectors = 300;
+        v.components = {{2, {{0, 0, 0, 300, 0}}}};
+        b.AddVolume(v);
+        for (size_t i = 0; i < repeats; ++i) {
+            std::vector<uint8_t> d;
+            DynamicDiskBuilder::PutVarNumber(d, 2);
+            DynamicDiskBuilder::PutVarString(d, "Dup" + std::to_string(i));
+            DynamicDiskBuilder::PutVarString(d, "gen");
+            DynamicDiskBuilder::PutZeros(d, 15);
+            d.push_back(3);
+            DynamicDiskBuilder::PutZeros(d, 6);
+            DynamicDiskBuilder::PutVarNumber(d, 1);
+            DynamicDiskBuilder::PutZeros(d, 16);
+            DynamicDiskBuilder::PutVarNumber(d, 300);
+            DynamicDiskBuilder::PutZeros(d, 4);
+            d.push_back(0x07);
+            DynamicDiskBuilder::PutZeros(d, 16);
+            b.AddRawRecord(0x51, 0, d);
+            d.clear();
+            DynamicDiskBuilder::PutVarNumber(d, 3);
+            DynamicDiskBuilder::PutVarString(d, "Dup-01");
+            DynamicDiskBuilder::PutVarString(d, "ACTIVE");
+            d.push_back(2);
+            DynamicDiskBuilder::PutZeros(d, 4);
+            DynamicDiskBuilder::PutVarNumber(d, 1);
+            DynamicDiskBuilder::PutZeros(d, 16);
+            DynamicDiskBuilder::PutVarNumber(d, 2);
+            b.AddRawRecord(0x32, 0, d);
+            d.clear();
+            DynamicDiskBuilder::PutVarNumber(d, 4);
+            DynamicDiskBuilder::PutVarString(d, "Disk1-1");
+            DynamicDiskBuilder::PutZeros(d, 12);
+            DynamicDiskBuilder::PutU64BE(d, 0);
+            DynamicDiskBuilder::PutU64BE(d, 0);
+            DynamicDiskBuilder::PutVarNumber(d, 300);
+            DynamicDiskBuilder::PutVarNumber(d, 3);
+            DynamicDiskBuilder::PutVarNumber(d, 1);
+            b.AddRawRecord(0x33, 0, d);
+        }
+        std::vector<std::vector<uint8_t>> images = b.Build();
+        const uint64_t config = images[0].size() / 512 - DynamicDiskBuilder::kDatabaseSectors;
+        const VblkDatabase db = ParseVblkDatabase(ByteSpan(images[0]).subspan(config * 512, 2046 * 512));
+        EXPECT_EQ(db.volumes.size(), repeats + 1);
+        EXPECT_EQ(db.partitions.size(), repeats + 1);
+        std::vector<test::MemoryStorageDev> disks;
+        for (auto& img : images) disks.emplace_back(std::move(img));
+        std::vector<DynamicVolumeEntry> out;
+        std::vector<IStorageDev*> list{&disks[0]};
+        (void)BuildDynamicVolumes(list, out);
+        std::vector<std::string> names;
+        for (auto& e : out) names.push_back(e.device->GetInfo().volumeName + ":" + std::to_string(e.sectorCount));
+        return names;
+    };
+    const std::vector<std::string> alone = build(0);
+    EXPECT_EQ(alone, std::vector<std::string>{"Dup:300"});
+    EXPECT_EQ(build(2700), alone);
 }
 
 }  // namespace

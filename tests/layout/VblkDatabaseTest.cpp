@@ -146,10 +146,11 @@ TEST(VblkDatabase, LinksVolumesComponentsPartitionsAndDisks) {
     EXPECT_EQ(db.partitions[1].startSector, 0u);
     EXPECT_EQ(db.partitions[1].volumeOffset, 1000u);
     EXPECT_EQ(db.partitions[1].sectorCount, 500u);
-    ASSERT_EQ(db.componentPartitions[0].size(), 2u);
-    EXPECT_EQ(db.componentPartitions[0][0], 1u);  // newest in front
+    ASSERT_EQ(db.PartitionsOf(0).size(), 2u);
+    EXPECT_EQ(db.PartitionsOf(0)[0], 1u);  // newest in front
     EXPECT_EQ(db.partitionDisk[1], std::optional<size_t>(1));
-    EXPECT_EQ(db.volumeComponents[1], std::vector<size_t>{1});
+    ASSERT_EQ(db.ComponentsOf(1).size(), 1u);
+    EXPECT_EQ(db.ComponentsOf(1)[0], 1u);
     EXPECT_TRUE(db.IsAcceptable(0));
     EXPECT_TRUE(db.IsAcceptable(1));
 }

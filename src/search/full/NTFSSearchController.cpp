@@ -150,15 +150,23 @@ int CNTFSSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount,
         m_carrySectors = total - ready;
         m_carryFirst = base + ready;
     }
+    // The disk's last sectors have no block behind them: examined now, while
+    // the pass's counters are at hand (the backup boot sector in a volume's
+    // last sector at the disk's end counts as found).
+    if (m_diskSectors != 0 && firstSector + sectorCount >= m_diskSectors && m_carrySectors) FinishCarry(statistics);
     statistics[kStatNtfsRecordsLastBlock] = statistics[kStatNtfsFileRecords] - records;
     return 0;
 }
 
+void CNTFSSearchController::FinishCarry(ScanStatistics& statistics) {
+    for (uint64_t p = 0; p < m_carrySectors; ++p)
+        Examine(m_buffer.data() + p * kSectorSize, m_carrySectors - p, m_carryFirst + p, statistics);
+    m_carrySectors = 0;
+}
+
 void CNTFSSearchController::FinishCarry() {
     ScanStatistics ignored;
-    for (uint64_t p = 0; p < m_carrySectors; ++p)
-        Examine(m_buffer.data() + p * kSectorSize, m_carrySectors - p, m_carryFirst + p, ignored);
-    m_carrySectors = 0;
+    FinishCarry(ignored);
 }
 
 void CNTFSSearchController::Examine(const uint8_t* window, size_t windowSectors, uint64_t s,

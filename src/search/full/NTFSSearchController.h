@@ -104,6 +104,7 @@ private:
     void CountMetadataMatches(CSearchedNTFSPartitionInfo& candidate) const;
     void AddRecordSector(uint64_t s, uint32_t sectors);
     void FinishCarry();
+    void FinishCarry(ScanStatistics& statistics);
     /// Sectors per file record of the table whose record 0 lies at `mftSector`.
     [[nodiscard]] uint64_t RecordSectorsOfTable(int64_t mftSector) const;
     void SettleMirrors();

@@ -6,6 +6,7 @@
 
 #include "diag/Log.h"
 #include "search/raw/RawFileReader.h"
+#include "search/raw/RawTreeBuilder.h"
 #include "storage/StorageDeviceWithCache.h"
 
 namespace korvix {
@@ -42,6 +43,7 @@ void CRAWSearchController::StartHistory(uint64_t firstSector) {
 
 int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, ScanStatistics& statistics) {
     if (m_analysers.Empty() || !m_device || !m_files || sectorCount == 0 || m_blockSize == 0) return 0;
+    m_statistics = &statistics;
     const size_t n = static_cast<size_t>(std::min(sectorCount, m_blockSize));
     if (m_firstBlockDone && firstSector != m_nextSector) {
         // A gap: the history and the look-behind no longer join the new block.
@@ -235,6 +237,14 @@ void CRAWSearchController::SizeWaitingFiles(bool all) {
     RawFileReader::Shared().ForgetView();
 }
 
+void CRAWSearchController::UncountUnlisted() {
+    if (!m_statistics || !m_files) return;
+    uint64_t unlisted = 0;
+    for (const auto& f : *m_files) unlisted += !IsListedRawFile(*f, m_settings);
+    for (const size_t counter : {kStatFilesIdentified, kStatTotalFilesFound})
+        (*m_statistics)[counter] -= std::min((*m_statistics)[counter], unlisted);
+}
+
 void CRAWSearchController::EndScan() {
     if (m_firstBlockDone && m_begun) {
         if (m_lookBehindPending) {
@@ -245,6 +255,7 @@ void CRAWSearchController::EndScan() {
         // The data ended before the marker: the file ends with it.
         if (m_marker.file) EndSearch(m_nextSector * kSectorSize, RawEndReason::kNextFile);
         if (m_device) SizeWaitingFiles(true);
+        UncountUnlisted();
     }
     m_requests.clear();
     m_marker = EndMarker{};
@@ -252,6 +263,7 @@ void CRAWSearchController::EndScan() {
     m_block = {};
     m_joined = {};
     m_begun = false;
+    m_statistics = nullptr;
     m_fresh.reset();
     m_lookBehindPending = false;
     RawFileReader::Shared().Reset();

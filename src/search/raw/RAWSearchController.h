@@ -83,6 +83,8 @@ private:
     }
     void EndSearch(uint64_t byteOffset, RawEndReason reason);
     void SizeWaitingFiles(bool all);
+    /// Takes the files found that will not be listed out of the counts.
+    void UncountUnlisted();
     void StartHistory(uint64_t firstSector);
 
     ScanSettings m_settings;
@@ -93,6 +95,9 @@ private:
     uint64_t m_deviceSectors = 0;
     uint64_t m_blockSize = 0;
     RawFileSet* m_files = nullptr;  // non-owning
+    // The pass's counters, from its last block: files that end up without a
+    // size or with a type that is not listed leave the counts at the end.
+    ScanStatistics* m_statistics = nullptr;  // non-owning
     CBufferStorageDevice m_history;
     bool m_historyReady = false;
     std::deque<CRawFileInfo*> m_waiting;  // in the order found

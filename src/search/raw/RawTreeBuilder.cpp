@@ -97,6 +97,12 @@ private:
 
 }  // namespace
 
+bool IsListedRawFile(const CRawFileInfo& file, const ScanSettings& settings) {
+    const auto& selected = settings.selectedRawTypes;
+    return file.size != 0 && FindRawType(file.fileType) &&
+           std::find(selected.begin(), selected.end(), file.fileType) != selected.end();
+}
+
 int CRawTreeBuilder::RawTypeOfExtension(std::u16string_view extension) const {
     std::string ascii;
     for (char16_t c : extension) {
@@ -110,11 +116,8 @@ int CRawTreeBuilder::RawTypeOfExtension(std::u16string_view extension) const {
 CFileSystemNode* CRawTreeBuilder::BuildRawTree(IStorageDev*, const RawFileSet& files, const IIsClusterUsed* used,
                                                IDIRBuildCallback* callback) {
     if (!m_settings.recoverRawFiles) return nullptr;
-    const auto& selected = m_settings.selectedRawTypes;
     auto take = [&](const CRawFileInfo& f) {
-        return f.size != 0 && FindRawType(f.fileType) &&
-               std::find(selected.begin(), selected.end(), f.fileType) != selected.end() &&
-               !(used && used->IsClusterUsed(f.startSector));
+        return IsListedRawFile(f, m_settings) && !(used && used->IsClusterUsed(f.startSector));
     };
 
     auto* root = new CFileSystemNode;

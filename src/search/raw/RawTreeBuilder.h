@@ -29,6 +29,10 @@ private:
     ScanSettings m_settings;
 };
 
+/// Whether `file` would be listed under "Raw Files" (used clusters aside):
+/// it has a size and a selected, listable type.
+[[nodiscard]] bool IsListedRawFile(const CRawFileInfo& file, const ScanSettings& settings);
+
 /// BuildRawTree on a worker thread of its own while `pump` keeps the calling
 /// thread's messages flowing (for a caller on the user-interface thread).
 [[nodiscard]] CFileSystemNode* BuildRawTreeWithPump(CRawTreeBuilder& builder, IStorageDev* device,

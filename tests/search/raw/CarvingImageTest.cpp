@@ -13,6 +13,7 @@
 #include "search/full/IntelligentSearchController.h"
 #include "search/raw/RawTestBytes.h"
 #include "search/raw/RawScanRunner.h"
+#include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
 #include "support/Fixtures.h"
 #include "support/MemoryStorageDev.h"
@@ -43,6 +44,11 @@ std::vector<Placed> Manifest() {
     return placed;
 }
 
+std::vector<uint8_t> FileBytes(const std::string& name) {
+    std::ifstream in(test::Fixture("raw-files/" + name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 std::vector<uint8_t> ImageBytes() {
     std::ifstream in(test::Fixture("raw-carve.img"), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -69,11 +75,31 @@ TEST_P(CarvingImage, EveryTypeIsFoundAtItsSectorAndSizedByItsRule) {
         ASSERT_NE(it, scan.files.end());
         EXPECT_EQ((*it)->fileType, p.type);
         EXPECT_EQ((*it)->size, ExpectedSize(p, settings));
+        // Byte-exact: what the found run holds is the file the tool wrote.
+        const std::vector<uint8_t> original = FileBytes(p.name);
+        if ((*it)->size == original.size()) {
+            const std::vector<uint8_t> found(device.Bytes().begin() + static_cast<std::ptrdiff_t>(SectorBytes(p.sector)),
+                                             device.Bytes().begin() + static_cast<std::ptrdiff_t>(SectorBytes(p.sector) + original.size()));
+            EXPECT_TRUE(found == original);
+        }
         typesSeen.insert(p.type);
     }
     for (const RawTypeEntry& e : RawTypeRegistry()) EXPECT_TRUE(typesSeen.count(e.id)) << e.extension;
-    EXPECT_EQ(scan.statistics[kStatFilesIdentified], scan.files.size());
-    EXPECT_EQ(scan.statistics[kStatTotalFilesFound], scan.files.size());
+    // The counts are of the files that will be listed: the frames of an MP3
+    // that begin on a sector, say, are matched but never get a size of their own.
+    uint64_t listed = 0;
+    for (const auto& f : scan.files) listed += IsListedRawFile(*f, settings);
+    EXPECT_EQ(scan.statistics[kStatFilesIdentified], listed);
+    EXPECT_EQ(scan.statistics[kStatTotalFilesFound], listed);
+    // The frames of an MP3 and the member headers of a tar archive that
+    // begin on a sector are parts of their file, never files of their own.
+    std::set<uint64_t> placedSectors;
+    for (const Placed& p : placed) placedSectors.insert(p.sector);
+    for (const auto& f : scan.files) {
+        if (IsListedRawFile(*f, settings) && (f->fileType == 40 || f->fileType == 58)) {
+            EXPECT_TRUE(placedSectors.count(f->startSector)) << f->startSector;
+        }
+    }
 }
 
 // 1000 is the full scan's block; 16 puts many files and requests across block ends.

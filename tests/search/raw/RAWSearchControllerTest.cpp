@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -35,17 +36,20 @@ uint64_t SizeAt(const test::RawScanResult& scan, uint64_t sector) {
     return it == scan.files.end() ? UINT64_MAX : (*it)->size;
 }
 
+// The end-marker search, with DXF drawings (which end at "EOF\r\n").
+constexpr std::string_view kDxfHead = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n";
+
 TEST(RAWSearchController, EndMarkerAcrossTheBlockEndIsFound) {
-    // "</html>" begins 3 bytes before the end of block 0 and ends in block 1.
+    // "EOF\r\n" begins 3 bytes before the end of block 0 and ends in block 1.
     MemoryStorageDev device(3000);
     const uint64_t start = 990 * 512;
     const uint64_t marker = 1000 * 512 - 3;
-    PutText(device, start, "<html><body>");
-    std::fill(device.Bytes().begin() + static_cast<std::ptrdiff_t>(start + 12),
+    PutText(device, start, kDxfHead);
+    std::fill(device.Bytes().begin() + static_cast<std::ptrdiff_t>(start + kDxfHead.size()),
               device.Bytes().begin() + static_cast<std::ptrdiff_t>(marker), 'a');
-    PutText(device, marker, "</HTML>");
-    const test::RawScanResult scan = test::RunRawScan(device, Only({30}));
-    EXPECT_EQ(SizeAt(scan, 990), marker + 7 - start);
+    PutText(device, marker, "EOF\r\n");
+    const test::RawScanResult scan = test::RunRawScan(device, Only({22}));
+    EXPECT_EQ(SizeAt(scan, 990), marker + 5 - start);
 }
 
 TEST(RAWSearchController, JpegEndingInTheNextBlockIsSizedFromTheHistory) {
@@ -60,33 +64,65 @@ TEST(RAWSearchController, JpegEndingInTheNextBlockIsSizedFromTheHistory) {
     }
 }
 
+TEST(RAWSearchController, JpegOfEveryFrameKindIsSizedToItsEnd) {
+    // ImageMagick's baseline JPEG with its start-of-frame marker made each
+    // other kind in turn; the entropy-coded data is walked the same way.
+    const std::vector<uint8_t> jpeg = FixtureFile("photo.jpg");
+    const uint8_t sof0[] = {0xFF, 0xC0, 0x00, 0x11};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(sof0), std::end(sof0));
+    ASSERT_NE(at, jpeg.end());
+    for (int marker : {0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF}) {
+        SCOPED_TRACE(marker);
+        std::vector<uint8_t> changed = jpeg;
+        changed[static_cast<size_t>(at - jpeg.begin()) + 1] = static_cast<uint8_t>(marker);
+        MemoryStorageDev device(100);
+        std::copy(changed.begin(), changed.end(), device.Sector(20));
+        EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({32})), 20), jpeg.size());
+    }
+}
+
 TEST(RAWSearchController, EndMarkerFilesBackToBackEndAtTheNextStart) {
     MemoryStorageDev device(100);
-    PutText(device, 10 * 512, "<html>no closing tag");
-    PutText(device, 13 * 512, "  0\r\nSECTION\r\n  2\r\nHEADER\r\n");  // a DXF, cut by the next find
-    PutText(device, 15 * 512, "<HTML>closed</HTML>");
-    const test::RawScanResult scan = test::RunRawScan(device, Only({30, 22}));
+    PutText(device, 10 * 512, std::string(kDxfHead) + "no end");
+    PutText(device, 13 * 512, kDxfHead);  // cut by the next find
+    PutText(device, 15 * 512, std::string(kDxfHead) + "closed\r\n  0\r\nEOF\r\n");
+    const test::RawScanResult scan = test::RunRawScan(device, Only({22}));
     EXPECT_EQ(SizeAt(scan, 10), 3 * 512u);
     EXPECT_EQ(SizeAt(scan, 13), 2 * 512u);
-    EXPECT_EQ(SizeAt(scan, 15), 19u);
+    EXPECT_EQ(SizeAt(scan, 15), kDxfHead.size() + 18);
 }
 
 TEST(RAWSearchController, MissingEndMarkerEndsAtTheMaximalSize) {
     MemoryStorageDev device(200);
-    PutText(device, 5 * 512, "<html>");
+    PutText(device, 5 * 512, kDxfHead);
     for (uint64_t s = 6; s < 200; ++s) PutText(device, s * 512, "text text text");
-    EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({30}, 8192)), 5), 8192u);
+    EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({22}, 8192)), 5), 8192u);
     // HTML stops at 1 MiB even when the maximal size is larger.
     MemoryStorageDev big(4000);
+    std::fill(big.Bytes().begin(), big.Bytes().end(), 'x');
     PutText(big, 0, "<html>");
-    for (uint64_t s = 1; s < 4000; ++s) PutText(big, s * 512, "text");
     EXPECT_EQ(SizeAt(test::RunRawScan(big, Only({30})), 0), 0x100000u);
 }
 
 TEST(RAWSearchController, UnendedSearchAtTheEndOfTheDataEndsThere) {
     MemoryStorageDev device(50);
-    PutText(device, 40 * 512, "<html>never closed");
-    EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({30})), 40), 10 * 512u);
+    PutText(device, 40 * 512, std::string(kDxfHead) + "never closed");
+    EXPECT_EQ(SizeAt(test::RunRawScan(device, Only({22})), 40), 10 * 512u);
+}
+
+TEST(RAWSearchController, TextFilesEndWhereTheirTextEnds) {
+    // HTML and RTF end at their last tag or brace with the line end behind
+    // it, or where the text stops; neither runs on over the zeros behind.
+    MemoryStorageDev device(100);
+    PutText(device, 10 * 512, "<html><body>no closing tag");
+    PutText(device, 20 * 512, "<!DOCTYPE html>\n<HTML><p>x</p></Html>\r\n");
+    PutText(device, 30 * 512, "{\\rtf1 a \\{ b \\} {\\b c}}\n");
+    PutText(device, 40 * 512, "{\\rtf1 {\\*\\blip\\bin3 }}}} d}");  // \binN data holds no groups
+    const test::RawScanResult scan = test::RunRawScan(device, Only({30, 55}));
+    EXPECT_EQ(SizeAt(scan, 10), 26u);
+    EXPECT_EQ(SizeAt(scan, 20), 39u);
+    EXPECT_EQ(SizeAt(scan, 30), 25u);
+    EXPECT_EQ(SizeAt(scan, 40), 28u);
 }
 
 TEST(RAWSearchController, SectorsStartingWithFourZeroBytesAreNeverFiles) {

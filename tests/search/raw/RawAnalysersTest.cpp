@@ -188,7 +188,7 @@ TEST(RawAnalysers, HeaderSignaturesSetTypeAndSize) {
         {6, 7, 1008},         // RIFF "avi " (case ignored)
         {7, 54, 1008},        // unknown form: found, never listed
         {8, 10, 8},           // Corel Draw
-        {10, 28, kMax},       // gzip: always the maximal size
+        {10, 28, 0},          // gzip: sized by inflating the stream
         {17, 23, 4096},       // EMF
         {20, 4, 0},           // PDF with a PostScript header: Illustrator
         {21, 45, 0},
@@ -290,6 +290,95 @@ TEST(RawAnalysers, WalkersNeverReadPastTheDeviceOnTruncatedFiles) {
             (void)ComputeSize(list, file);
         }
     }
+}
+
+// A disk of `sectors` sectors of zeros but for its first bytes, that counts
+// the sectors read from it.
+class CountingZeroDisk final : public IStorageDev {
+public:
+    CountingZeroDisk(Bytes head, uint64_t sectors) : m_head(std::move(head)), m_sectors(sectors) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        if (first > m_sectors || count > m_sectors - first) return false;
+        m_read += count;
+        auto* out = static_cast<uint8_t*>(buffer);
+        std::fill(out, out + count * 512, 0);
+        for (uint64_t i = 0; i < count * 512; ++i)
+            if ((first * 512 + i) < m_head.size()) out[i] = m_head[first * 512 + i];
+        return true;
+    }
+    uint64_t GetSectorCount() override { return m_sectors; }
+    int GetDeviceType() const override { return kDeviceBuffer; }
+    uint64_t m_read = 0;
+
+private:
+    Bytes m_head;
+    uint64_t m_sectors;
+};
+
+TEST(FileTIFAnalyser, AHugeStripTableCostsNoMoreThanABoundedRead) {
+    // One crafted sector (hand-built: no tool writes a table this long):
+    // strip tables of 24 million entries over a disk of zeros, with a
+    // maximal size that lets them all be in range.
+    using namespace test;
+    Bytes tif = Sector();
+    Put(tif, 0, std::string_view("II*\0", 4));
+    PutU32LE(tif, 4, 8);
+    PutU16LE(tif, 8, 2);
+    const uint32_t strips = 24'000'000;
+    PutU16LE(tif, 10, 273), PutU16LE(tif, 12, 4), PutU32LE(tif, 14, strips), PutU32LE(tif, 18, 512);
+    PutU16LE(tif, 22, 279), PutU16LE(tif, 24, 4), PutU32LE(tif, 26, strips), PutU32LE(tif, 30, 512 + 4 * strips);
+    CountingZeroDisk disk(tif, uint64_t{1} << 24);
+    const uint64_t max = uint64_t{4} << 30;
+    AnalyserPtr analyser = MakeFileTIFAnalyser(max);
+    CRawFileInfo info;
+    ASSERT_TRUE(analyser->Match(ByteSpan(tif.data(), 512), info));
+    RawFileReader::Shared().Reset();
+    EXPECT_TRUE(analyser->ComputeSize(info, disk));
+    EXPECT_EQ(info.size, 0u);
+    EXPECT_LE(disk.m_read, 4 * RawFileReader::kReadSectors);
+    RawFileReader::Shared().Reset();
+}
+
+TEST(FilePDFAnalyser, EndsAfterTheLastEndOfFileThatTheDocumentGoesOnFrom) {
+    struct Case {
+        std::string text;
+        uint64_t size;
+    } cases[] = {
+        // Text behind the document is not the document.
+        {"%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\nplain text after it, " + std::string(100000, 't'), 35},
+        {"%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\r\n", 36},
+        {"%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF", 34},
+        // An incremental update: objects, a cross-reference section and a second end.
+        {"%PDF-1.4\n%%EOF\n2 0 obj\n<<>>\nendobj\nxref\n0 1\ntrailer\n%%EOF\n", 58},
+        // The next document begins.
+        {"%PDF-1.4\n%%EOF\n%PDF-1.5\n%%EOF\n", 15},
+    };
+    const RawAnalyserList list = AllAnalysers(kMax);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Bytes file(c.text.begin(), c.text.end());
+        file.resize((file.size() / 512 + 2) * 512, 0);
+        EXPECT_EQ(ComputeSize(list, file), c.size);
+    }
+}
+
+TEST(FileGZAnalyser, SizedByTheStreamsEndWithFollowingMembersAndNeverFromGarbage) {
+    using namespace test;
+    // A stored (uncompressed) deflate block of "hello" with its CRC and length.
+    const Bytes member = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 3, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l',
+                          'o', 0x86, 0xA6, 0x10, 0x36, 5, 0, 0, 0};
+    const RawAnalyserList list = AllAnalysers(kMax);
+    Bytes one = member;
+    one.resize(1024, 0);
+    EXPECT_EQ(ComputeSize(list, one), member.size());
+    Bytes two = member;
+    two.insert(two.end(), member.begin(), member.end());
+    two.resize(1024, 0);
+    EXPECT_EQ(ComputeSize(list, two), 2 * member.size());
+    Bytes badCrc = member;
+    badCrc[20] ^= 1;
+    badCrc.resize(1024, 0);
+    EXPECT_EQ(ComputeSize(list, badCrc), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// JPEG image (JFIF, Exif or plain): header segments up to the start of scan,
-// then the entropy-coded data up to the end-of-image marker.
+// JPEG image (JFIF, Exif or plain): header segments up to the first start of
+// scan, then the entropy-coded data up to the end-of-image marker (a
+// progressive image's further scans and tables lie in between).
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace korvix {
 namespace {
 
 enum class Walker { kJfif, kExif, kPlain };
+
+constexpr uint64_t kTableSlack = 65536;
 
 class FileJPGAnalyser final : public IRawFileAnalyser {
 public:
@@ -39,6 +42,12 @@ public:
     [[nodiscard]] FirstByteSet FirstBytes() const override { return FirstBytesOf({0xFF}); }
 
 private:
+    /// SOF0 to SOF15: every start of frame, baseline, progressive, lossless
+    /// and arithmetic-coded; C4, C8 and CC share the range but are tables.
+    static bool IsFrameMarker(uint8_t marker) {
+        return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    }
+
     /// The size, or 0 when the file does not parse or cannot be read.
     uint64_t Walk(RawFileReader& reader, Walker walker) const {
         uint64_t position = 2;
@@ -48,8 +57,11 @@ private:
             const ByteSpan seg = reader.Read(position, 9);
             if (seg.empty() || seg[0] != 0xFF) return 0;
             const uint8_t marker = seg[1];
-            if (marker == 0xDA && sawFrame) return ScanForEnd(reader, position, width * height * 3);
-            if (marker == 0xC0) {
+            // The entropy-coded data is never much more than the raw pixels;
+            // a small image's further scans bring their own tables along.
+            if (marker == 0xDA && sawFrame)
+                return ScanForEnd(reader, position, std::min(width * height * 3 + kTableSlack, MaxFileSize() - position));
+            if (IsFrameMarker(marker)) {
                 if (walker == Walker::kExif && seg[4] != 8) return 0;
                 height = LoadU16BE(seg, 5);
                 width = LoadU16BE(seg, 7);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// MP3 with an ID3v2.3 tag: the tag, then MPEG audio frames, then an ID3v1 tag
-// when one follows the last frame.
+// MP3: an ID3v2 tag (versions 2 to 4) or none, then MPEG audio frames of one
+// stream, then an ID3v1 tag when one follows the last frame.
 #include <algorithm>
 
 #include "search/raw/Analysers.h"
@@ -39,49 +39,94 @@ uint64_t FrameLength(uint32_t h) {
     return 72 * bitrate / rate + padding;
 }
 
+/// The fields that stay the same from frame to frame of one stream: version,
+/// layer and sampling rate.
+constexpr uint32_t kStreamBits = 0x001E0C00u;
+/// Frames a stream without a tag must have in a row before it counts: sync
+/// bytes at a sector's start are common in other data, whole chains are not.
+constexpr int kMinUntaggedFrames = 8;
+
 class FileMP3Analyser final : public IRawFileAnalyser {
 public:
     explicit FileMP3Analyser(uint64_t maxFileSize) : IRawFileAnalyser(40, maxFileSize) {}
 
     bool Match(ByteSpan s, CRawFileInfo& file) override {
-        if (!HasText(s, 0, "ID3")) return false;
+        if (!HasText(s, 0, "ID3") && !IsUntaggedStart(s)) return false;
         file.fileType = 40;
         return true;
     }
     bool ComputeSize(CRawFileInfo& file, IStorageDev& device) override {
         RawFileReader& reader = RawFileReader::Shared();
         reader.Open(device, file.startSector);
-        const ByteSpan tag = reader.Read(0, 10);
-        if (tag.empty() || tag[3] != 3 || tag[4] != 0) return true;
-        uint64_t position = 10 + ((tag[6] & 0x7Fu) << 21 | (tag[7] & 0x7Fu) << 14 | (tag[8] & 0x7Fu) << 7 |
-                                  (tag[9] & 0x7Fu));
-        for (uint64_t skipped = 0; skipped < kMaxZeroPadding; ++skipped, ++position) {
-            const ByteSpan b = reader.Read(position, 1);
-            if (b.empty() || b[0] != 0) break;
+        const ByteSpan head = reader.Read(0, 10);
+        if (head.empty()) return true;
+        const bool tagged = HasText(head, 0, "ID3");
+        // Frames of a stream sized before start on sector boundaries too:
+        // they are its continuation, not files of their own. Files are
+        // sized in the order of their start sectors.
+        if (m_device != &device) m_coveredFrom = m_coveredUntil = 0;
+        m_device = &device;
+        if (!tagged && file.startSector > m_coveredFrom && file.startSector < m_coveredUntil) return true;
+        uint64_t position = 0;
+        if (tagged) {
+            // ID3v2.2 to 2.4; a 2.4 tag may carry a 10-byte footer.
+            if (head[3] < 2 || head[3] > 4 || head[4] == 0xFF) return true;
+            position = 10 + ((head[6] & 0x7Fu) << 21 | (head[7] & 0x7Fu) << 14 | (head[8] & 0x7Fu) << 7 |
+                             (head[9] & 0x7Fu));
+            if (head[3] == 4 && (head[5] & 0x10)) position += 10;
+            for (uint64_t skipped = 0; skipped < kMaxZeroPadding; ++skipped, ++position) {
+                const ByteSpan b = reader.Read(position, 1);
+                if (b.empty() || b[0] != 0) break;
+            }
         }
         uint64_t lastEnd = 0;
+        uint32_t stream = 0;
+        int frames = 0;
         while (position <= MaxFileSize()) {
-            uint64_t length = FrameAt(reader, position);
-            if (length == 0) {
-                length = FrameAt(reader, position + 1);  // one byte of slack behind a frame
-                if (length == 0) break;
+            uint32_t header = HeaderAt(reader, position);
+            uint64_t length = FrameLength(header);
+            if (length == 0 || (frames && (header & kStreamBits) != stream)) {
+                header = HeaderAt(reader, position + 1);  // one byte of slack behind a frame
+                length = FrameLength(header);
+                if (length == 0 || (frames && (header & kStreamBits) != stream)) break;
                 ++position;
             }
+            if (frames++ == 0) stream = header & kStreamBits;
             position += length;
             lastEnd = position;
         }
-        if (lastEnd == 0) return true;
+        if (lastEnd == 0 || (!tagged && frames < kMinUntaggedFrames)) return true;
         const ByteSpan id3v1 = reader.Read(lastEnd, 3);
-        file.size = lastEnd + (HasText(id3v1, 0, "TAG") ? kId3v1Size : 0);
+        file.size = std::min(lastEnd + (HasText(id3v1, 0, "TAG") ? kId3v1Size : 0), MaxFileSize());
+        const uint64_t endSector = file.startSector + (file.size + kSectorSize - 1) / kSectorSize;
+        if (endSector > m_coveredUntil) {
+            m_coveredFrom = file.startSector;
+            m_coveredUntil = endSector;
+        }
         return true;
     }
-    [[nodiscard]] FirstByteSet FirstBytes() const override { return FirstBytesOf({'I'}); }
+    [[nodiscard]] FirstByteSet FirstBytes() const override { return FirstBytesOf({'I', 0xFF}); }
 
 private:
-    static uint64_t FrameAt(RawFileReader& reader, uint64_t position) {
-        const ByteSpan h = reader.Read(position, 4);
-        return h.empty() ? 0 : FrameLength(LoadU32BE(h, 0));
+    /// A layer III frame at the sector's start, followed by a frame of the
+    /// same stream when that one begins inside the sector.
+    static bool IsUntaggedStart(ByteSpan s) {
+        if (s.size() < 4) return false;
+        const uint32_t h = LoadU32BE(s, 0);
+        const uint64_t length = FrameLength(h);
+        if (length == 0 || ((h >> 17) & 3) != 1) return false;
+        if (length + 4 > s.size()) return true;
+        const uint32_t next = LoadU32BE(s, static_cast<size_t>(length));
+        return FrameLength(next) != 0 && (next & kStreamBits) == (h & kStreamBits);
     }
+    static uint32_t HeaderAt(RawFileReader& reader, uint64_t position) {
+        const ByteSpan h = reader.Read(position, 4);
+        return h.empty() ? 0 : LoadU32BE(h, 0);
+    }
+
+    const IStorageDev* m_device = nullptr;  // of the stream below
+    uint64_t m_coveredFrom = 0;             // first sector of the furthest-reaching stream sized
+    uint64_t m_coveredUntil = 0;            // and the sector after it
 };
 
 }  // namespace

@@ -18,26 +18,75 @@ public:
         file.fileType = 58;
         return true;
     }
+    /// Headers, each followed by its data, up to the end-of-archive block;
+    /// then the zero blocks that fill the archive's last record (tar writes
+    /// whole records of 20 blocks).
     bool ComputeSize(CRawFileInfo& file, IStorageDev& device) override {
         RawFileReader& reader = RawFileReader::Shared();
         reader.Open(device, file.startSector);
+        // The headers of an archive's later members are its own, not archives
+        // of their own. Files are sized in the order of their start sectors.
+        if (m_device != &device) m_coveredFrom = m_coveredUntil = 0;
+        m_device = &device;
+        if (file.startSector > m_coveredFrom && file.startSector < m_coveredUntil) return true;
         uint64_t position = 0;
+        bool ended = false;
         while (position <= MaxFileSize()) {
             const ByteSpan h = reader.Read(position, kSectorSize);
             if (h.empty()) break;
-            if (!HasText(h, 257, "ustar") && h[0] > 32) break;
+            if (IsZeroBlock(h)) {
+                ended = true;
+                break;
+            }
+            if (!HasText(h, 257, "ustar") || !ChecksumHolds(h)) break;
             const uint64_t size = OctalSize(h.subspan(124, 12));
             position += kSectorSize;
-            if (size == 0) break;  // the end block (or an empty entry) closes the walk
             if (size > MaxFileSize()) break;
             position += (size + kSectorSize - 1) / kSectorSize * kSectorSize;
         }
+        if (ended) {
+            // The end-of-archive blocks, then the rest of the record while it is zeros.
+            uint64_t end = position;
+            const uint64_t recordEnd = (position + 2 * kSectorSize + kRecordSize - 1) / kRecordSize * kRecordSize;
+            while (end < recordEnd) {
+                const ByteSpan z = reader.Read(end, kSectorSize);
+                if (z.empty() || !IsZeroBlock(z)) break;
+                end += kSectorSize;
+            }
+            position = end >= position + 2 * kSectorSize ? end : position + 2 * kSectorSize;
+        }
         file.size = std::min(position, MaxFileSize());
+        const uint64_t endSector = file.startSector + (file.size + kSectorSize - 1) / kSectorSize;
+        if (endSector > m_coveredUntil) {
+            m_coveredFrom = file.startSector;
+            m_coveredUntil = endSector;
+        }
         return true;
     }
     [[nodiscard]] FirstByteSet FirstBytes() const override { return AnyFirstByte(); }
 
 private:
+    const IStorageDev* m_device = nullptr;  // of the archive below
+    uint64_t m_coveredFrom = 0;             // first sector of the furthest-reaching archive sized
+    uint64_t m_coveredUntil = 0;            // and the sector after it
+
+    static constexpr uint64_t kRecordSize = 20 * kSectorSize;
+
+    static bool IsZeroBlock(ByteSpan b) {
+        return std::all_of(b.begin(), b.end(), [](uint8_t c) { return c == 0; });
+    }
+    /// The header's checksum: the sum of its bytes with the checksum field as
+    /// spaces (some old writers summed them as signed bytes).
+    static bool ChecksumHolds(ByteSpan h) {
+        int64_t sum = 0, signedSum = 0;
+        for (size_t i = 0; i < kSectorSize; ++i) {
+            const uint8_t c = (i >= 148 && i < 156) ? uint8_t{' '} : h[i];
+            sum += c;
+            signedSum += static_cast<int8_t>(c);
+        }
+        const uint64_t field = OctalSize(h.subspan(148, 8));
+        return field == static_cast<uint64_t>(sum) || field == static_cast<uint64_t>(signedSum);
+    }
     static uint64_t OctalSize(ByteSpan field) {
         uint64_t value = 0;
         size_t i = 0;
