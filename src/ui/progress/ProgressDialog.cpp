@@ -40,10 +40,13 @@ void CProgressDialog::OnCancel() {
         return;
     m_asking = true;
     const bool stop = AskToStop();
+    // Cancelled before the question is over, so that a job waiting for the
+    // answer never sees a moment with neither.
+    if (stop)
+        m_cancelled.store(true);
     m_asking = false;
     if (!stop)
         return;
-    m_cancelled.store(true, std::memory_order_relaxed);
     m_cancel->setEnabled(false);
     setWindowTitle(CancellingTitle());
 }

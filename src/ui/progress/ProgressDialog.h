@@ -18,7 +18,7 @@ namespace korvix::ui {
 class CProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    [[nodiscard]] bool Cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool Cancelled() const { return m_cancelled.load(); }
     /// The pump for RunJobWithPump: dispatches the interface's events, so
     /// that the timers refresh the dialog while the caller waits.
     [[nodiscard]] static MessagePump Pump();
@@ -36,7 +36,7 @@ protected:
     [[nodiscard]] virtual QString CancellingTitle() const = 0;
     [[nodiscard]] QPushButton* CancelButton() const { return m_cancel; }
     /// Set while the stop question is open: estimates hold still.
-    [[nodiscard]] bool Asking() const { return m_asking; }
+    [[nodiscard]] bool Asking() const { return m_asking.load(); }
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -46,7 +46,7 @@ private:
 
     std::atomic<bool> m_cancelled{false};
     int m_templateId;
-    bool m_asking = false;
+    std::atomic<bool> m_asking{false};  // read by the job's thread too
     QPushButton* m_cancel;
 };
 

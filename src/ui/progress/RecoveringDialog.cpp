@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "fs/tree/FileProperties.h"
 #include "ui/progress/ProgressTexts.h"
@@ -127,7 +130,15 @@ CRecoveringDlg::CRecoveringDlg(QWidget* parent, uint64_t files, uint64_t bytes)
 
 CRecoveringDlg::~CRecoveringDlg() = default;
 
-int CRecoveringDlg::Answer() const { return Cancelled() ? kCallbackCancel : 0; }
+int CRecoveringDlg::Answer() const {
+    // While "Quit Saving?" is open the writer waits for the answer, so that
+    // Yes stops it where the user pressed Cancel, not files later. Only the
+    // job's thread waits: the interface's thread is the one asking.
+    if (QThread::currentThread() != thread())
+        while (Asking() && !Cancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Cancelled() ? kCallbackCancel : 0;
+}
 
 core::RecoveryOutcome CRecoveringDlg::Run(core::RecoveryRequest request) {
     CFileRecoverCallback callback(this);

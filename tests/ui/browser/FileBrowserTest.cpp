@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -611,6 +614,28 @@ TEST(RecoveringDialog, FiguresAndTheFileACancelCutShort) {
     EXPECT_EQ(atStart.UnfinishedFile(), QString());
     EXPECT_EQ(startCallback.BeginFile(u"never.bin"), kCallbackCancel);
     EXPECT_EQ(atStart.UnfinishedFile(), QString());
+}
+
+// The writer's thread waits while "Quit Saving?" is open: a Yes stops it
+// where the user pressed Cancel, and a No lets it go on.
+TEST(RecoveringDialog, TheWriterWaitsForTheAnswerToTheStopQuestion) {
+    for (const bool yes : {true, false}) {
+        CRecoveringDlg dialog(nullptr, 1, 1000);
+        CFileRecoverCallback callback(&dialog);
+        ASSERT_EQ(callback.BeginFile(u"big.bin"), 0);
+        std::atomic<int> answered{-1};
+        std::thread writer;
+        SetMessageHandler([&](MessageKind, const QString&) {
+            writer = std::thread([&] { answered = callback.BytesDone(100); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(answered.load(), -1) << "the writer went on while the question was open";
+            return yes;
+        });
+        dialog.RequestCancel();
+        writer.join();
+        SetMessageHandler(nullptr);
+        EXPECT_EQ(answered.load(), yes ? kCallbackCancel : 0) << yes;
+    }
 }
 
 TEST(RecoveringDialog, TheBarCountsBytesOrMebibytes) {
