@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/BasePage.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -33,6 +34,35 @@ CBasePage::CBasePage(CDRRecModeController& controller, int instructionId, int ne
 }
 
 CBasePage::~CBasePage() = default;
+
+bool CBasePage::focusNextPrevChild(bool next) {
+    // Qt's own chain loses the wizard's buttons once a page hands its focus
+    // to a list (the proxy moves that list in the chain), so the page keeps
+    // its own order.
+    const QList<QPushButton*> wizard{m_buttons->Home(), m_buttons->Back(), m_buttons->Next(), m_buttons->Help()};
+    const auto takesTab = [this](QWidget* widget) {
+        return widget->isVisibleTo(this) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+               !widget->focusProxy();
+    };
+    QList<QWidget*> chain;
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (!wizard.contains(qobject_cast<QPushButton*>(widget)) && takesTab(widget))
+            chain << widget;
+    for (QPushButton* button : wizard)
+        if (takesTab(button))
+            chain << button;
+    if (chain.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < chain.size() && at < 0; ++i)
+        if (chain[i] == focus || chain[i]->isAncestorOf(focus))
+            at = i;
+    const qsizetype count = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 void CBasePage::OnCommand(int command) {
     switch (command) {

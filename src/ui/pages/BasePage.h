@@ -53,6 +53,9 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    /// Tab and Shift+Tab go through the page's content in the order it was
+    /// made, then Home, Back, Next and Help.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     CDRRecModeController& m_controller;

@@ -332,6 +332,37 @@ TEST_F(FileBrowserTest, SelectAllAndDeselectAllCoverTheListedFolder) {
     EXPECT_EQ(CStateTreeCtrl::StateImage(page.TreeView().topLevelItem(0)), 1);
 }
 
+// Tab reaches every control of the page, the wizard's buttons included.
+TEST_F(FileBrowserTest, TabReachesTheWizardButtons) {
+    Open("fat16.img");
+    frame->activateWindow();
+    Page().TreeView().setFocus();
+    QStringList seen;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        seen << (focus ? focus->objectName() + QStringLiteral("/") + QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("-"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus ? focus : frame.get(), &press);
+        QApplication::processEvents();
+    }
+    for (const int command : {kCmdHome, kCmdBack, kCmdNext, kCmdHelp})
+        EXPECT_TRUE(seen.join(u' ').contains(QStringLiteral("command%1/").arg(command))) << seen.join(u' ').toStdString();
+
+    // Shift+Tab goes back the same way: from the first control to Help.
+    Page().TreeView().setFocus();
+    QWidget* first = nullptr;
+    for (int i = 0; i < 20 && !first; ++i) {  // the first control is the one Tab leaves Help for
+        QWidget* focus = QApplication::focusWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+        if (focus->objectName() == QStringLiteral("command%1").arg(kCmdHelp)) first = QApplication::focusWidget();
+    }
+    ASSERT_TRUE(first);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(first, &back);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("command%1").arg(kCmdHelp));
+}
+
 TEST_F(FileBrowserTest, SaveWithNothingCheckedAsksForFiles) {
     CDRFileBrowserPage& page = Open("fat16.img");
     page.RunCommand(kCmdNext);
