@@ -111,10 +111,10 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["written"] = outcome.written;
         doc["failed"] = outcome.failed;
         doc["incomplete"] = outcome.incomplete;
-        doc["overwritten"] = outcome.overwritten;
         doc["encrypted_raw_streams"] = outcome.encryptedRawStreams;
         doc["cancelled"] = cancelled;
         doc["bytes"] = outcome.bytes;
+        doc["overwritten"] = outcome.overwritten;
         PrintJson(doc);
     } else {
         std::cout << "Recovered " << outcome.written + outcome.incomplete + outcome.overwritten << " files ("
@@ -175,8 +175,8 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         j["written"] = outcome.written;
         j["failed"] = outcome.failed;
         j["incomplete"] = outcome.incomplete;
-        j["overwritten"] = outcome.overwritten;
         j["found_by"] = OriginName(v.origin);
+        j["overwritten"] = outcome.overwritten;
         doc["volumes"].push_back(j);
         if (totals.cancelled) break;
     }
@@ -184,10 +184,10 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["written"] = totals.written;
     doc["failed"] = totals.failed;
     doc["incomplete"] = totals.incomplete;
-    doc["overwritten"] = totals.overwritten;
     doc["encrypted_raw_streams"] = totals.encryptedRawStreams;
     doc["cancelled"] = totals.cancelled;
     doc["bytes"] = totals.bytes;
+    doc["overwritten"] = totals.overwritten;
     if (options.json) {
         PrintJson(doc);
     } else {

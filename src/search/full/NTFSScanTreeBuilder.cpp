@@ -3,6 +3,7 @@
 // it: records that a found $MFT of the volume holds are linked from the root
 // directory as the volume had them; the rest become "LostFiles".
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,14 +72,39 @@ struct Tables {
     // would come back a second time as lost files. First sector, end.
     std::vector<std::pair<uint64_t, uint64_t>> mirrorAreas;
     std::vector<std::unique_ptr<CCommonFileRecordInfo>> ungrouped;  // records of no table
-    std::vector<ForeignArea> foreign;  // the tables of the other volumes the scan placed
+    // The sectors of the tables of the other volumes the scan placed, sorted
+    // and merged: all of them, and those whose record 0 lies in place.
+    std::vector<std::pair<uint64_t, uint64_t>> foreign, foreignInPlace;
 
+    void SetForeign(const std::vector<ForeignArea>& areas) {
+        for (const ForeignArea& a : areas) {
+            foreign.emplace_back(a.first, a.end);
+            if (a.inPlace) foreignInPlace.emplace_back(a.first, a.end);
+        }
+        Merge(foreign);
+        Merge(foreignInPlace);
+    }
     // Whether the record at `sector` belongs to another volume's table. A
     // table of this volume known only from its mirror yields to one in place.
     [[nodiscard]] bool IsForeign(uint64_t sector, const Group* group) const {
-        return std::any_of(foreign.begin(), foreign.end(), [&](const ForeignArea& area) {
-            return sector >= area.first && sector < area.end && (!group || (!group->inPlace && area.inPlace));
-        });
+        if (!group) return Holds(foreign, sector);
+        return !group->inPlace && Holds(foreignInPlace, sector);
+    }
+
+    static void Merge(std::vector<std::pair<uint64_t, uint64_t>>& areas) {
+        std::sort(areas.begin(), areas.end());
+        std::vector<std::pair<uint64_t, uint64_t>> merged;
+        for (const auto& a : areas) {
+            if (!merged.empty() && a.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, a.second);
+            else
+                merged.push_back(a);
+        }
+        areas = std::move(merged);
+    }
+    static bool Holds(const std::vector<std::pair<uint64_t, uint64_t>>& areas, uint64_t sector) {
+        auto it = std::upper_bound(areas.begin(), areas.end(), std::pair<uint64_t, uint64_t>{sector, UINT64_MAX});
+        return it != areas.begin() && sector < std::prev(it)->second;
     }
 
     [[nodiscard]] bool InMirror(uint64_t sector) const {
@@ -326,22 +352,33 @@ std::vector<uint8_t> ReadVolumeBitmap(const Group& g, uint64_t P, uint32_t S, ui
 
 // Marks kStateOverwritten on every file below `root` (of the volume `v`)
 // whose clusters the newer volume at `newerStart` (clusters of `newerS`
-// sectors, `bitmap` its $Bitmap) uses.
+// sectors, `bitmap` its $Bitmap) uses. Clusters the bitmap does not cover
+// count as used.
 void MarkOverwritten(CFileNode* root, const Volume& v, uint64_t newerStart, uint32_t newerS, uint64_t newerClusters,
                      std::span<const uint8_t> bitmap) {
     const uint64_t covered = std::min<uint64_t>(newerClusters, bitmap.size() * 8ull);
     const uint64_t newerEnd = newerStart + newerClusters * newerS;
-    // Clusters the bitmap does not cover may be taken.
-    const auto used = [&](uint64_t sector) {
-        const uint64_t c = (sector - newerStart) / newerS;
-        return c >= covered || (bitmap[c / 8] >> (c % 8) & 1) != 0;
+    // Used clusters before each 64-cluster word: any cluster range is one look-up.
+    std::vector<uint64_t> before((covered + 63) / 64 + 1, 0);
+    for (uint64_t w = 0; w + 1 < before.size(); ++w) {
+        uint64_t word = 0;
+        for (uint64_t b = 0; b < 8 && w * 8 + b < bitmap.size(); ++b) word |= uint64_t{bitmap[w * 8 + b]} << (8 * b);
+        before[w + 1] = before[w] + static_cast<uint64_t>(std::popcount(word));
+    }
+    const auto usedBefore = [&](uint64_t c) {  // used clusters of [0, c), c <= covered
+        uint64_t n = before[c / 64];
+        for (uint64_t i = c / 64 * 64; i < c; ++i) n += bitmap[i / 8] >> (i % 8) & 1;
+        return n;
     };
-    const uint32_t step = std::min(v.sectorsPerCluster, newerS);
+    const auto anyUsed = [&](uint64_t first, uint64_t end) {  // sectors [first, end) inside the newer volume
+        const uint64_t c0 = (first - newerStart) / newerS, c1 = (end - 1 - newerStart) / newerS + 1;
+        return c1 > covered || usedBefore(c1) != usedBefore(c0);
+    };
     for (CFileNode* node : CollectNodes(root)) {
         auto* props = dynamic_cast<CStoredFileProperties*>(node->GetProperties());
         IDataRunList* runs = props ? props->GetDataRunList() : nullptr;
         if (!runs || props->IsDirectory() || runs->IsResident()) continue;
-        // Only the clusters that hold the file's bytes: a damaged run cannot make this loop long.
+        // Only the clusters that hold the file's bytes.
         uint64_t left = (props->GetSize() + SectorBytes(v.sectorsPerCluster) - 1) / SectorBytes(v.sectorsPerCluster);
         bool hit = false;
         for (const DataRun& run : runs->Runs()) {
@@ -351,8 +388,8 @@ void MarkOverwritten(CFileNode* root, const Volume& v, uint64_t newerStart, uint
             if (run.start < 0 || static_cast<uint64_t>(run.start) >= v.clusters) continue;
             const uint64_t first = v.start + static_cast<uint64_t>(run.start) * v.sectorsPerCluster;
             const uint64_t end = first + std::min(count, v.clusters - static_cast<uint64_t>(run.start)) * v.sectorsPerCluster;
-            for (uint64_t sector = std::max(first, newerStart); sector < std::min(end, newerEnd) && !hit; sector += step)
-                hit = used(sector);
+            const uint64_t from = std::max(first, newerStart), to = std::min(end, newerEnd);
+            hit = from < to && anyUsed(from, to);
         }
         if (hit) props->AddState(kStateOverwritten);
     }
@@ -417,7 +454,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     v.mftOnly = placedByMft ? found->mftOnly != 0 : m_settings.mftOnly;
 
     Tables tables = FindTables(m_keptMftRecords, v);
-    tables.foreign = ForeignAreas(m_keptMftRecords, m_keptTableVolumes, v);
+    tables.SetForeign(ForeignAreas(m_keptMftRecords, m_keptTableVolumes, v));
     if (!ReadRecords(RecordRunsIn(m_keptRecordRuns, v), *device, v, tables, callback)) return nullptr;
     CFileNode* container = LinkRecords(tables, v, callback);
     if (!container) return nullptr;
