@@ -49,7 +49,6 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
     j["mtime"] = TimeValue(p.GetModificationTime(), valid & kValidModificationTime);
     j["ctime"] = TimeValue(p.GetCreationTime(), valid & kValidCreationTime);
     j["atime"] = TimeValue(p.GetAccessTime(), valid & kValidAccessTime);
-    j["overwritten"] = (p.GetState() & kStateOverwritten) != 0;
     j["state"] = p.GetState();
     return j;
 }
