@@ -76,6 +76,13 @@ void ReportIncomplete(int incomplete) {
                      "names each file and its zero byte ranges)\n";
 }
 
+void ReportOverwritten(int overwritten) {
+    if (overwritten)
+        std::cout << overwritten
+                  << " of them may hold other data: a newer volume uses their clusters, so what was read there may be "
+                     "its files (the log names each file)\n";
+}
+
 void ReportEncryptedRawStreams(int count) {
     if (count) std::cout << count << " " << kMessageEncryptedRawStream << '\n';
 }
@@ -107,11 +114,13 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["encrypted_raw_streams"] = outcome.encryptedRawStreams;
         doc["cancelled"] = cancelled;
         doc["bytes"] = outcome.bytes;
+        doc["overwritten"] = outcome.overwritten;
         PrintJson(doc);
     } else {
-        std::cout << "Recovered " << outcome.written + outcome.incomplete << " files (" << FormatSize(outcome.bytes)
-                  << ") into " << outcome.folder << '\n';
+        std::cout << "Recovered " << outcome.written + outcome.incomplete + outcome.overwritten << " files ("
+                  << FormatSize(outcome.bytes) << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
+        ReportOverwritten(outcome.overwritten);
         ReportEncryptedRawStreams(outcome.encryptedRawStreams);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
@@ -167,6 +176,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         j["failed"] = outcome.failed;
         j["incomplete"] = outcome.incomplete;
         j["found_by"] = OriginName(v.origin);
+        j["overwritten"] = outcome.overwritten;
         doc["volumes"].push_back(j);
         if (totals.cancelled) break;
     }
@@ -177,17 +187,21 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["encrypted_raw_streams"] = totals.encryptedRawStreams;
     doc["cancelled"] = totals.cancelled;
     doc["bytes"] = totals.bytes;
+    doc["overwritten"] = totals.overwritten;
     if (options.json) {
         PrintJson(doc);
     } else {
         std::cout << "Found " << doc["volumes"].size() << " volume" << (doc["volumes"].size() == 1 ? "" : "s")
                   << " through the " << OriginName(found.origin) << '\n';
         for (const auto& j : doc["volumes"])
-            std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() << " files into "
+            std::cout << "Recovered " << j["written"].get<int>() + j["incomplete"].get<int>() + j["overwritten"].get<int>()
+                      << " files into "
                       << ForTerminal(j["folder"].get<std::string>()) << " (found by the "
                       << j["found_by"].get<std::string>() << ")\n";
-        std::cout << "In all " << totals.written + totals.incomplete << " files (" << FormatSize(totals.bytes) << ")\n";
+        std::cout << "In all " << totals.written + totals.incomplete + totals.overwritten << " files ("
+                  << FormatSize(totals.bytes) << ")\n";
         ReportIncomplete(totals.incomplete);
+        ReportOverwritten(totals.overwritten);
         ReportEncryptedRawStreams(totals.encryptedRawStreams);
         if (totals.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }

@@ -12,6 +12,11 @@
 namespace korvix::core {
 namespace {
 
+// Found partitions that are not suggested, tried under the volumes taken:
+// at most so many, of at least this rank.
+constexpr size_t kMaxOverlappedVolumes = 8;
+constexpr double kMinOverlappedRank = 0.5;
+
 bool UserCancelled(IDIRBuildCallback& progress) { return progress.CheckCancel() == kCallbackCancel; }
 
 bool HasFiles(const FileSystemTreePtr& tree) { return tree && tree->GetFirstChild(); }
@@ -114,8 +119,20 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
         return JobStatus::Failed;
     }
     if (out.fullScan->WasCancelled()) return cancelled();
-    for (size_t position : out.fullScan->Suggested()) {
-        const CSearchedPartitionInfo& p = *out.fullScan->Partitions()[position];
+    // After the suggested ones, the best placed of the others: a volume
+    // formatted over by another one at the same place (with another cluster
+    // size) is never suggested, as it overlaps the newer one.
+    std::vector<size_t> positions = out.fullScan->Suggested();
+    const auto& found = out.fullScan->Partitions();
+    size_t others = 0;
+    for (size_t i = 0; i < found.size() && others < kMaxOverlappedVolumes; ++i) {
+        if (found[i]->suggested || found[i]->rank < kMinOverlappedRank) continue;
+        positions.push_back(i);
+        ++others;
+    }
+    for (size_t position : positions) {
+        const CSearchedPartitionInfo& p = *found[position];
+        const bool suggested = p.suggested != 0;
         // One tree per volume, so that each lands in a folder of its own.
         const size_t one[] = {position};
         FoundTrees built = out.fullScan->BuildTrees(one, progress, pump);
@@ -127,7 +144,7 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
         FileSystemTreePtr tree(static_cast<CFileSystemNode*>(volume));
         tree->RecountSelection();
         if (!HasFiles(tree)) continue;
-        if (!isFree(p.startSector, p.sectorCount) && !HoldsOtherFiles(tree.get(), known)) continue;
+        if ((!suggested || !isFree(p.startSector, p.sectorCount)) && !HoldsOtherFiles(tree.get(), known)) continue;
         ForEachListedFile(tree.get(), [&](const IFileProperties& f) { known.insert({std::u16string(f.GetName()), f.GetSize()}); });
         out.volumes.push_back({&disk, std::move(tree), AutoVolumes::Origin::FullScan});
         taken.emplace_back(p.startSector, p.EndSector());

@@ -117,6 +117,8 @@ RecoveryOutcome RecoverFiles(const RecoveryRequest& request) {
     outcome.folder = std::move(job.folder);
     outcome.written = job.filesWritten;
     outcome.incomplete = job.filesIncomplete;
+    outcome.overwritten = job.filesOverwritten;
+    outcome.overwrittenFiles = std::move(job.overwrittenFiles);
     outcome.failed = job.filesFailed;
     outcome.encryptedRawStreams = static_cast<int>(outcome.destination.encryptedAsRawStream);
     outcome.bytes = callback.Bytes();
@@ -128,6 +130,7 @@ void RecoveryTotals::Add(const RecoveryOutcome& outcome) {
     ++volumes;
     written += outcome.written;
     incomplete += outcome.incomplete;
+    overwritten += outcome.overwritten;
     failed += outcome.failed;
     encryptedRawStreams += outcome.encryptedRawStreams;
     bytes += outcome.bytes;

@@ -64,12 +64,14 @@ struct RecoveryOutcome {
     std::string folder;    ///< the new folder the files went into
     int written = 0;       ///< files written with all their data
     int incomplete = 0;    ///< files written whole with zeros where the disk could not be read
+    int overwritten = 0;   ///< files written whose clusters a newer volume uses: their data may be other data
     int failed = 0;        ///< files that could not be written (the log names them)
     /// Encrypted files written as their raw backup stream (see
     /// DestinationVerdict::encryptedAsRawStream).
     int encryptedRawStreams = 0;
     uint64_t bytes = 0;    ///< data bytes written
     std::vector<IncompleteFile> incompleteFiles;  ///< each incomplete file with its zeroed ranges
+    std::vector<std::string> overwrittenFiles;    ///< where each overwritten file was written
 
     /// True when the job ran, whether or not to its end.
     [[nodiscard]] bool Ran() const { return status == RecoveryStatus::Done || status == RecoveryStatus::Cancelled; }
@@ -102,6 +104,7 @@ struct RecoveryTotals {
     int volumes = 0;  ///< outcomes added
     int written = 0;
     int incomplete = 0;
+    int overwritten = 0;
     int failed = 0;
     int encryptedRawStreams = 0;
     uint64_t bytes = 0;

@@ -32,6 +32,11 @@ bool IsDirectory(const std::string& path) {
 
 std::string NameOf(const IFileProperties& props) { return SafeFileName(props.GetName(), kMaxOutputName); }
 
+void LogOverwritten(const std::string& output) {
+    LogWarningA("recover file overwritten, :%s: a newer volume uses its clusters; its data may be that volume's",
+                output.c_str());
+}
+
 void LogIncomplete(const std::string& output, const std::vector<MissingBytes>& missing) {
     LogWarningA("recover file incomplete, :%s: zeros where data could not be read at bytes %s", output.c_str(),
                 FormatMissingBytes(missing).c_str());
@@ -91,6 +96,12 @@ int WalkChecked(RecoveryWriterContext& context, const CFileNode* top, const std:
         if (result == kRecoverFailed) {
             LogInfoA("recover file fail, :%s", Utf16ToUtf8(props->GetName()).c_str());
             ++job.filesFailed;
+        } else if (props->GetState() & kStateOverwritten) {
+            // Whether or not parts were unreadable, what was read may be another file's.
+            LogOverwritten(output);
+            if (!context.missing.empty()) LogIncomplete(output, context.missing);
+            ++job.filesOverwritten;
+            job.overwrittenFiles.push_back(output);
         } else if (!context.missing.empty()) {
             LogIncomplete(output, context.missing);
             ++job.filesIncomplete;
@@ -191,6 +202,8 @@ int RecoverSingleFile(IFileRecoverCallback* callback, IStorageDev* device, const
         RecoveryWriterContext context{callback, device};
         result = WriteRecoveredFile(context, node, outputPath);
         if (result == kRecoverFailed) LogInfoA("recover file fail, :%s", outputPath.c_str());
+        const IFileProperties* props = node ? node->GetProperties() : nullptr;
+        if (result == kRecoverWritten && props && (props->GetState() & kStateOverwritten)) LogOverwritten(outputPath);
         if (result == kRecoverWritten && !context.missing.empty()) LogIncomplete(outputPath, context.missing);
     };
     if (!threaded)

@@ -27,6 +27,11 @@ struct RecoverTreeJob {
     int filesFailed = 0;      ///< files that could not be written
     int filesIncomplete = 0;  ///< files written holding zeros where data could not be read
     std::vector<IncompleteFile> incompleteFiles;  ///< one per filesIncomplete
+    /// Files written whose clusters a newer volume uses (kStateOverwritten):
+    /// their bytes may be that volume's. Counted here only, not as written
+    /// or incomplete.
+    int filesOverwritten = 0;
+    std::vector<std::string> overwrittenFiles;  ///< where each was written
 };
 
 /// Recovers every checked file below `node` into a new folder named after

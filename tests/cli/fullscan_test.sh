@@ -121,6 +121,36 @@ compare_tree "$work/auto" "$fixtures/auto-files/old32" "recover --auto: the olde
 compare_tree "$work/auto" "$fixtures/auto-files/new" "recover --auto: the new volume"
 check "the source image is never written" "$sum_before" "$(sha256sum < "$fixtures/fullscan-wiped.img")"
 
+# An NTFS quick-formatted over by an NTFS of another cluster size
+# (tools/make-ntfs-over-ntfs-fixtures.sh): each volume in its own folder with
+# its own files; an old file whose clusters the new volume took is counted
+# and logged as overwritten, never as merely incomplete.
+rm -rf "$work/auto" && mkdir "$work/auto"
+summary=$(KORVIX_LOG="$work/over.log" "$korvix" recover "$fixtures/ntfs-overntfs.img" --auto --to "$work/auto" --json --quiet)
+check "recover --auto over NTFS: status" 0 "$?"
+check "recover --auto over NTFS: both volumes, by their stages" "partition table,full scan 0" "$(python3 -c '
+import json, sys
+doc = json.loads(sys.argv[1])
+print(",".join(v["found_by"] for v in doc["volumes"]), doc["incomplete"])' "$summary")"
+new_folder=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["volumes"][0]["folder"])' "$summary")
+old_folder=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["volumes"][1]["folder"])' "$summary")
+check "recover --auto over NTFS: the new volume holds only its files" \
+    "$(cd "$fixtures/ntfs-overntfs-files/new" && find . -type f | sort)" "$(cd "$new_folder" && find . -type f | sort)"
+compare_tree "$new_folder" "$fixtures/ntfs-overntfs-files/new" "recover --auto over NTFS (new)"
+marked=0
+while IFS= read -r f; do
+    if cmp -s "$old_folder/$f" "$fixtures/ntfs-overntfs-files/old/$f"; then
+        passed=$((passed + 1))
+    elif grep -qF "overwritten, :$old_folder/$f:" "$work/over.log"; then
+        marked=$((marked + 1))
+    else
+        echo "FAIL: recover --auto over NTFS (old): $f differs and is not logged as overwritten"
+        failures=$((failures + 1))
+    fi
+done < <(cd "$fixtures/ntfs-overntfs-files/old" && find . -type f | sed 's|^\./||' | sort)
+check "recover --auto over NTFS: overwritten files counted" "$marked" "$(python3 -c '
+import json, sys; print(json.loads(sys.argv[1])["overwritten"])' "$summary")"
+
 # Ctrl-C during the pass stops within a block and still lists what was found:
 # the NTFS at the start of a large, mostly empty disk.
 cp --sparse=always "$fixtures/fullscan-noboot.img" "$work/big.img"

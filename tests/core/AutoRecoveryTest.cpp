@@ -10,6 +10,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "fs/tree/FileProperties.h"
 #include "recover/RecoverJobs.h"
 #include "storage/PartitionDevice.h"
 #include "support/Fixtures.h"
@@ -113,6 +114,50 @@ TEST(CoreAutoRecovery, AddsAnOlderVolumeUnderTheTablesOneThatHoldsOtherFiles) {
             EXPECT_EQ(Recovered(v, at->second), ReadAll(entry.path())) << name << ": " << path;
         }
     }
+}
+
+// tools/make-ntfs-over-ntfs-fixtures.sh: an NTFS of 4 KiB clusters
+// quick-formatted in place as an NTFS of 1 KiB clusters. The table's volume
+// lists only its own files (not the old records its $MFT's clusters still
+// hold past what it wrote); the old volume comes from the full scan with its
+// files at their paths, each one byte-exact unless marked overwritten.
+TEST(CoreAutoRecovery, AnNtfsFormattedOverByAnotherGivesBothVolumesEachItsOwnFiles) {
+    AutoVolumes found;
+    ASSERT_EQ(FindAll("ntfs-overntfs.img", found), JobStatus::Done);
+    ASSERT_EQ(found.volumes.size(), 2u);
+    EXPECT_EQ(found.volumes[0].origin, AutoVolumes::Origin::Table);
+    EXPECT_EQ(found.volumes[1].origin, AutoVolumes::Origin::FullScan);
+    const auto filesOf = [](const std::filesystem::path& sources) {
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sources))
+            if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), sources).string());
+        return files;
+    };
+    const std::filesystem::path newFiles = test::Fixture("ntfs-overntfs-files") / "new";
+    std::set<std::string> listed;
+    for (const auto& [path, node] : test::PathsBelow(found.volumes[0].tree.get()))
+        if (!node->GetProperties()->IsDirectory()) listed.insert(path);
+    EXPECT_EQ(listed, filesOf(newFiles));
+    for (const std::string& path : filesOf(newFiles))
+        EXPECT_EQ(Recovered(found.volumes[0], test::PathsBelow(found.volumes[0].tree.get()).at(path)),
+                  ReadAll(newFiles / path)) << path;
+
+    const std::filesystem::path oldFiles = test::Fixture("ntfs-overntfs-files") / "old";
+    const AutoVolumes::Volume& old = found.volumes[1];
+    const auto paths = test::PathsBelow(old.tree.get());
+    size_t exact = 0, overwritten = 0;
+    for (const std::string& path : filesOf(oldFiles)) {
+        const auto at = paths.find(path);
+        ASSERT_NE(at, paths.end()) << path;
+        if (at->second->GetProperties()->GetState() & kStateOverwritten) {
+            ++overwritten;
+            continue;
+        }
+        EXPECT_EQ(Recovered(old, at->second), ReadAll(oldFiles / path)) << path << " is not marked overwritten";
+        ++exact;
+    }
+    EXPECT_GT(exact, 3 * overwritten) << "most old files lie where the new volume wrote nothing";
+    for (const std::string& path : filesOf(newFiles)) EXPECT_EQ(paths.count(path), 0u) << path;
 }
 
 TEST(CoreAutoRecovery, WithoutTheFullScanOnlyTheTablesVolume) {

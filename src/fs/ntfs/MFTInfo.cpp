@@ -47,7 +47,30 @@ uint32_t EstimateClusterSize(ByteSpan record) {
     return 0;
 }
 
+bool FitsClusterSize(ByteSpan record, uint32_t sectorsPerCluster) {
+    if (sectorsPerCluster == 0) return false;
+    // With an attribute list an attribute's extents may lie in other records.
+    if (FindAttribute(record, kAttrTypeAttributeList, 0)) return true;
+    constexpr uint16_t kAttrFlagSparse = 0x8000;
+    const uint64_t clusterBytes = SectorBytes(sectorsPerCluster);
+    for (uint32_t type : {kAttrTypeData, kAttrTypeIndexAllocation}) {
+        for (int n = 0;; ++n) {
+            const auto a = FindAttribute(record, type, n);
+            if (!a) break;
+            if (!a->nonResident || a->firstVcn != 0 || (a->flags & (kAttrFlagCompressed | kAttrFlagSparse))) continue;
+            if (a->lastVcn == UINT64_MAX) {  // no clusters at all
+                if (a->allocatedSize != 0) return false;
+                continue;
+            }
+            if (a->lastVcn >= UINT64_MAX / clusterBytes || a->allocatedSize != (a->lastVcn + 1) * clusterBytes) return false;
+        }
+    }
+    return true;
+}
+
 namespace {
+
+constexpr uint64_t kSystemRecords = 16;  // records 0..15 of every $MFT
 
 // Keeps the runs up to the first one that leaves the volume (or has no
 // clusters); a run that starts inside and runs past the end is clipped there.
@@ -120,6 +143,10 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint32_t R, uint64_t 
     info.runs = std::move(runs);
     info.sectorsPerRecord = R;
     info.clusterSizeEstimate = estimate;
+    // A size too small for the system files is damage, not a limit.
+    if (const auto data = FindAttribute(view.Record(), kAttrTypeData, 0);
+        data && data->nonResident && data->firstVcn == 0 && data->initializedSize >= SectorBytes(kSystemRecords * R))
+        info.initializedBytes = data->initializedSize;
     return true;
 }
 

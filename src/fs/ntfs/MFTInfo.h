@@ -19,6 +19,9 @@ public:
     std::vector<NTFSRun> runs;
     uint32_t sectorsPerRecord = 2;
     uint32_t clusterSizeEstimate = 0;  ///< sectors per cluster, 0 until known
+    /// Bytes of the table its volume wrote (its initialized size): past them
+    /// lie records left by whatever used those clusters before.
+    uint64_t initializedBytes = UINT64_MAX;
 
     [[nodiscard]] MftLocation Location(uint64_t volumeStart, uint32_t sectorsPerCluster) const {
         return {&runs, volumeStart, sectorsPerCluster, sectorsPerRecord};
@@ -35,6 +38,12 @@ public:
 /// (its real size over its clusters), as a power of two up to 4096 (2 MiB); 0 when the
 /// record does not allow an estimate.
 [[nodiscard]] uint32_t EstimateClusterSize(ByteSpan fixedRecord);
+
+/// Whether a fixed-up base record agrees with clusters of `sectorsPerCluster`:
+/// each plain non-resident attribute that starts in it names as allocated
+/// exactly the clusters its extent maps. True when the record tells nothing
+/// (resident only, compressed or sparse data, extents in other records).
+[[nodiscard]] bool FitsClusterSize(ByteSpan fixedRecord, uint32_t sectorsPerCluster);
 
 /// Decodes the runs of every unnamed non-resident $DATA of a fixed-up record.
 void AppendUnnamedDataRuns(ByteSpan fixedRecord, std::vector<NTFSRun>& runs);

@@ -82,10 +82,15 @@ bool ReadAllRecords(IStorageDev& device, uint64_t P, uint32_t S, NTFSBuildState&
         callback->SetPosition(static_cast<int>(std::min<uint64_t>(firstIndex / kBatchSectors, INT32_MAX)));
         return !Cancelled(callback);
     };
+    // Past its initialized bytes the table holds what lay there before (a
+    // volume formatted over keeps the old records): not this volume's.
+    const uint64_t init = state.mft.initializedBytes;
+    uint64_t left = init / kSectorSize + (init % kSectorSize ? 1 : 0);
     for (const NTFSRun& run : state.mft.runs) {
         const int64_t runStart = ClusterToSector(P, S, run.lcn);
-        if (runStart < 0) break;  // cut runs were removed when the $MFT was read
-        const uint64_t runSectors = run.length * S;
+        if (runStart < 0 || left == 0) break;  // cut runs were removed when the $MFT was read
+        const uint64_t runSectors = std::min(run.length > left / S ? left : run.length * S, left);
+        left -= runSectors;
         for (uint64_t done = 0; done < runSectors;) {
             const uint64_t n = std::min(kBatchSectors - filled, runSectors - done);
             const uint64_t first = static_cast<uint64_t>(runStart) + done;

@@ -21,6 +21,9 @@ inline constexpr uint16_t kAttrCompressed = 0x800;
 // State bits.
 inline constexpr uint8_t kStateDeleted = 0x01;
 inline constexpr uint8_t kStateFoundBySignature = 0x10;
+/// Of a volume formatted over: a newer volume uses some of the file's
+/// clusters, so what they hold now may be that volume's data.
+inline constexpr uint8_t kStateOverwritten = 0x40;
 
 // Check states.
 inline constexpr uint8_t kUnchecked = 0;

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] uint8_t GetState() const override { return m_state; }
     [[nodiscard]] uint8_t GetCheckState() const override { return m_checkState; }
     void SetCheckState(uint8_t state) override { m_checkState = state; }
+    /// Sets state bits that a later look at the disk learns (kStateOverwritten).
+    void AddState(uint8_t bits) { m_state |= bits; }
     [[nodiscard]] IDataRunList* GetDataRunList() const override { return m_runList.get(); }
     /// Parsed files answer every field.
     [[nodiscard]] int GetValidFields() const override { return 0xFF; }

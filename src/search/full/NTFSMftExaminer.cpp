@@ -20,6 +20,8 @@ void CNTFSSearchController::OnMftRecord(ByteSpan fixed, uint64_t s, uint32_t rec
     mft.recordSectors = recordSectors;
     AppendUnnamedDataRuns(fixed, mft.runs);
     mft.clusterSizeEstimate = EstimateClusterSize(fixed);
+    if (const auto data = FindAttribute(fixed, kAttrTypeData, 0); data && data->nonResident && data->firstVcn == 0)
+        mft.initializedBytes = data->initializedSize;
     if (mft.runs.empty() || VcnToLcn(mft.runs, 0) < 0 || m_mftRecords.size() >= kMaxCollected) return;
     m_mftRecords.push_back(std::move(mft));
     m_lastMft = m_mftRecords.size() - 1;
@@ -50,8 +52,11 @@ void CNTFSSearchController::OnMirrorRecord(ByteSpan fixed, uint64_t s) {
         if (auto asMirror = MakeNTFSCandidate(tableSector, static_cast<uint64_t>(mirrorLcn), k, kNtfsMirrorPlaced)) {
             const uint64_t start = asMirror->workingStart;
             const uint64_t realMft = start + static_cast<uint64_t>(mftLcn) * k;
-            const bool realSeen = std::any_of(m_mftRecords.begin(), m_mftRecords.end(),
-                                              [&](const FoundMft& m) { return m.sector == realMft; });
+            // Only a record 0 of this same table: another volume's $MFT may
+            // have been written over this one's.
+            const bool realSeen = std::any_of(m_mftRecords.begin(), m_mftRecords.end(), [&](const FoundMft& m) {
+                return m.sector == realMft && VcnToLcn(m.runs, 0) == mftLcn;
+            });
             const NTFSCandidateSet::Key key{start, k};
             if (realSeen) {
                 if (!m_candidates.Contains(key)) {

@@ -3,6 +3,7 @@
 // it: records that a found $MFT of the volume holds are linked from the root
 // directory as the volume had them; the rest become "LostFiles".
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,12 +13,15 @@
 #include "fs/ntfs/CommonFileRecordInfo.h"
 #include "fs/ntfs/ExtensionRecords.h"
 #include "fs/ntfs/FileRecord.h"
+#include "fs/ntfs/FileRecordView.h"
+#include "fs/ntfs/MFTInfo.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/NTFSRecordSet.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
 #include "fs/ntfs/SystemFiles.h"
 #include "fs/ntfs/VolumeLabel.h"
 #include "fs/tree/BuilderTexts.h"
+#include "fs/tree/StoredFileProperties.h"
 #include "fs/tree/TreeOps.h"
 #include "search/full/NTFSSearchController.h"
 #include "search/full/RawFolder.h"
@@ -34,7 +38,20 @@ bool Cancelled(IDIRBuildCallback* callback) { return callback && callback->Check
 // One $MFT of the volume and the records it holds.
 struct Group {
     CMFTInfo mft;
+    uint64_t initializedBytes = UINT64_MAX;  // of the table: records past them are not the volume's
+    // Whether its record 0 was found where it lies; else it is known from the
+    // copy in its $MFTMirr, and another volume's $MFT may lie over its start.
+    bool inPlace = true;
     std::vector<std::unique_ptr<CCommonFileRecordInfo>> infos;
+};
+
+// Sectors that hold another volume's records: first, end; and whether that
+// table's record 0 lies in place (such a table is newer than one known only
+// from its mirror: it was written over it).
+struct ForeignArea {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    bool inPlace = true;
 };
 
 // The found volume the tree is built for.
@@ -55,6 +72,40 @@ struct Tables {
     // would come back a second time as lost files. First sector, end.
     std::vector<std::pair<uint64_t, uint64_t>> mirrorAreas;
     std::vector<std::unique_ptr<CCommonFileRecordInfo>> ungrouped;  // records of no table
+    // The sectors of the tables of the other volumes the scan placed, sorted
+    // and merged: all of them, and those whose record 0 lies in place.
+    std::vector<std::pair<uint64_t, uint64_t>> foreign, foreignInPlace;
+
+    void SetForeign(const std::vector<ForeignArea>& areas) {
+        for (const ForeignArea& a : areas) {
+            foreign.emplace_back(a.first, a.end);
+            if (a.inPlace) foreignInPlace.emplace_back(a.first, a.end);
+        }
+        Merge(foreign);
+        Merge(foreignInPlace);
+    }
+    // Whether the record at `sector` belongs to another volume's table. A
+    // table of this volume known only from its mirror yields to one in place.
+    [[nodiscard]] bool IsForeign(uint64_t sector, const Group* group) const {
+        if (!group) return Holds(foreign, sector);
+        return !group->inPlace && Holds(foreignInPlace, sector);
+    }
+
+    static void Merge(std::vector<std::pair<uint64_t, uint64_t>>& areas) {
+        std::sort(areas.begin(), areas.end());
+        std::vector<std::pair<uint64_t, uint64_t>> merged;
+        for (const auto& a : areas) {
+            if (!merged.empty() && a.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, a.second);
+            else
+                merged.push_back(a);
+        }
+        areas = std::move(merged);
+    }
+    static bool Holds(const std::vector<std::pair<uint64_t, uint64_t>>& areas, uint64_t sector) {
+        auto it = std::upper_bound(areas.begin(), areas.end(), std::pair<uint64_t, uint64_t>{sector, UINT64_MAX});
+        return it != areas.begin() && sector < std::prev(it)->second;
+    }
 
     [[nodiscard]] bool InMirror(uint64_t sector) const {
         return std::any_of(mirrorAreas.begin(), mirrorAreas.end(),
@@ -74,27 +125,82 @@ bool RunsFit(const std::vector<NTFSRun>& runs, uint64_t clusters) {
     });
 }
 
-// Every $MFT that lies where its own data run puts it in the volume.
+// Every $MFT that lies where its own data run puts it in the volume, and
+// those known only from the copy of record 0 in the volume's $MFTMirr.
 Tables FindTables(const std::vector<CNTFSSearchController::FoundMft>& found, const Volume& v) {
     const uint64_t P = v.start;
     const uint32_t S = v.sectorsPerCluster;
     Tables tables;
-    for (const CNTFSSearchController::FoundMft& mft : found) {
-        const int64_t lcn = VcnToLcn(mft.runs, 0);
-        if (lcn < 0 || mft.sector != P + static_cast<uint64_t>(lcn) * S || !RunsFit(mft.runs, v.clusters)) continue;
+    const auto add = [&](const CNTFSSearchController::FoundMft& mft, uint64_t tableSector, bool inPlace) {
         Group group;
-        group.mft.mftSector = static_cast<int64_t>(mft.sector);
+        group.mft.mftSector = static_cast<int64_t>(tableSector);
         group.mft.runs = mft.runs;
         group.mft.clusterSizeEstimate = S;
         group.mft.sectorsPerRecord = mft.recordSectors;
+        group.initializedBytes = mft.initializedBytes;
+        group.inPlace = inPlace;
         tables.groups.push_back(std::move(group));
-        if (!RunsFit(mft.mirrorRuns, v.clusters)) continue;
+        if (!RunsFit(mft.mirrorRuns, v.clusters)) return;
         for (const NTFSRun& run : mft.mirrorRuns)
             if (run.lcn >= 0)
                 tables.mirrorAreas.emplace_back(P + static_cast<uint64_t>(run.lcn) * S,
                                                 P + (static_cast<uint64_t>(run.lcn) + run.length) * S);
+    };
+    for (const CNTFSSearchController::FoundMft& mft : found) {
+        const int64_t lcn = VcnToLcn(mft.runs, 0);
+        if (lcn < 0 || mft.sector != P + static_cast<uint64_t>(lcn) * S || !RunsFit(mft.runs, v.clusters)) continue;
+        add(mft, mft.sector, true);
+    }
+    for (const CNTFSSearchController::FoundMft& mft : found) {
+        const int64_t lcn = VcnToLcn(mft.runs, 0);
+        const int64_t mirrorLcn = VcnToLcn(mft.mirrorRuns, 0);
+        if (lcn < 0 || mirrorLcn < 0 || static_cast<uint64_t>(mirrorLcn) > v.clusters ||
+            mft.sector != P + static_cast<uint64_t>(mirrorLcn) * S || !RunsFit(mft.runs, v.clusters))
+            continue;
+        const uint64_t tableSector = P + static_cast<uint64_t>(lcn) * S;
+        const bool known = std::any_of(tables.groups.begin(), tables.groups.end(),
+                                       [&](const Group& g) { return g.mft.mftSector == static_cast<int64_t>(tableSector); });
+        if (!known) add(mft, tableSector, false);
     }
     return tables;
+}
+
+// The sectors of `groups`' tables that their volume wrote, at most `limit` areas.
+void AppendTableAreas(const std::vector<Group>& groups, uint64_t P, uint32_t S, size_t limit,
+                      std::vector<ForeignArea>& areas) {
+    for (const Group& g : groups) {
+        uint64_t left = g.initializedBytes / kSectorSize + (g.initializedBytes % kSectorSize ? 1 : 0);
+        for (const NTFSRun& run : g.mft.runs) {
+            if (left == 0 || areas.size() >= limit) break;
+            const uint64_t sectors = std::min(run.length > left / S ? left : run.length * S, left);
+            left -= sectors;
+            if (run.lcn >= 0) {
+                const uint64_t first = P + static_cast<uint64_t>(run.lcn) * S;
+                areas.push_back({first, first + sectors, g.inPlace});
+            }
+        }
+    }
+}
+
+// Where the tables of the other volumes that the scan placed, and that
+// overlap `v`, hold their records.
+std::vector<ForeignArea> ForeignAreas(const std::vector<CNTFSSearchController::FoundMft>& found,
+                                      const std::vector<CNTFSSearchController::TableVolume>& volumes, const Volume& v) {
+    constexpr size_t kMaxAreas = 4096;
+    std::vector<ForeignArea> areas;
+    for (const CNTFSSearchController::TableVolume& other : volumes) {
+        if (other.sectorsPerCluster == 0 || other.clusters > UINT64_MAX / other.sectorsPerCluster) continue;
+        if (other.start == v.start && other.sectorsPerCluster == v.sectorsPerCluster) continue;
+        const uint64_t end = other.start + other.clusters * other.sectorsPerCluster;
+        if (end <= v.start || other.start >= v.end) continue;
+        Volume o;
+        o.start = other.start;
+        o.sectorsPerCluster = other.sectorsPerCluster;
+        o.end = end;
+        o.clusters = other.clusters;
+        AppendTableAreas(FindTables(found, o).groups, o.start, o.sectorsPerCluster, kMaxAreas, areas);
+    }
+    return areas;
 }
 
 // The runs of record sectors the scan saw inside the volume: first, count.
@@ -117,16 +223,24 @@ std::vector<std::pair<uint64_t, uint64_t>> RecordRunsIn(const std::map<uint64_t,
 bool AddRecord(std::span<uint8_t> bytes, uint64_t sector, IStorageDev& device, const Volume& v, Tables& tables) {
     Group* group = nullptr;
     if (v.groupByMft) {
-        const auto lcn = static_cast<int64_t>((sector - v.start) / v.sectorsPerCluster);
-        for (Group& g : tables.groups)
-            if (LcnToVcn(g.mft.runs, lcn) >= 0) {
+        const uint64_t offset = sector - v.start;
+        const auto lcn = static_cast<int64_t>(offset / v.sectorsPerCluster);
+        for (Group& g : tables.groups) {
+            const int64_t vcn = LcnToVcn(g.mft.runs, lcn);
+            // Past the bytes its volume wrote, the table holds what lay there before.
+            if (vcn >= 0 && SectorBytes(static_cast<uint64_t>(vcn) * v.sectorsPerCluster + offset % v.sectorsPerCluster) <
+                                g.initializedBytes) {
                 group = &g;
                 break;
             }
+        }
     }
     if (v.mftOnly && !group) return false;
     CNTFSRecordSet set(bytes, static_cast<int64_t>(sector), &device, {});
     if (!set.IsValid()) return false;
+    // Another volume's record, or one whose clusters are not this volume's:
+    // read with this volume's layout its data would be other bytes.
+    if (tables.IsForeign(sector, group) || !FitsClusterSize(set.BaseRecord(), v.sectorsPerCluster)) return true;
     const FileRecordHeader header = set.BaseHeader();
     if (header.IsExtension() || IsHiddenSystemFileAfterFixups(set.BaseRecord())) return true;
     auto info = std::make_unique<CCommonFileRecordInfo>();
@@ -203,6 +317,126 @@ CFileNode* LinkRecords(Tables& tables, const Volume& v, IDIRBuildCallback* callb
     return container;
 }
 
+// The $Bitmap (record 6 of `g`'s table) of the volume at `P` with clusters of
+// `S` sectors: one bit per cluster, as far as `clusters` and a bound allow.
+// Empty when it cannot be read.
+std::vector<uint8_t> ReadVolumeBitmap(const Group& g, uint64_t P, uint32_t S, uint64_t clusters, IStorageDev& device) {
+    constexpr uint64_t kBitmapRecordNumber = 6;
+    constexpr uint64_t kMaxBitmapBytes = 64ull << 20;  // a 2 TiB volume of 4 KiB clusters
+    const int64_t at = MapRecordToSector(g.mft.Location(P, S), kBitmapRecordNumber);
+    if (at < 0) return {};
+    std::vector<uint8_t> record(SectorBytes(g.mft.sectorsPerRecord));
+    if (!device.ReadSectors(record.data(), static_cast<uint64_t>(at), g.mft.sectorsPerRecord)) return {};
+    CFileRecordView view(record, CFileRecordView::Mode::Borrow);
+    if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$Bitmap")) return {};
+    std::vector<NTFSRun> runs;
+    AppendUnnamedDataRuns(view.Record(), runs);
+    const uint64_t sectors = (std::min((clusters + 7) / 8, kMaxBitmapBytes) + kSectorSize - 1) / kSectorSize;
+    std::vector<uint8_t> bitmap(SectorBytes(sectors), 0);
+    uint64_t done = 0;
+    for (const NTFSRun& run : runs) {
+        if (done >= sectors) break;
+        const uint64_t n = run.length > (sectors - done) / S ? sectors - done : run.length * S;
+        if (run.lcn >= 0) {
+            const auto lcn = static_cast<uint64_t>(run.lcn);
+            if (lcn >= clusters || run.length > clusters - lcn) return {};
+            // Unreadable parts count as used: the caller must not call data safe on a guess.
+            if (!device.ReadSectors(bitmap.data() + SectorBytes(done), P + lcn * S, n))
+                std::fill_n(bitmap.data() + SectorBytes(done), SectorBytes(n), 0xFF);
+        }
+        done += n;
+    }
+    bitmap.resize(SectorBytes(done));
+    return bitmap;
+}
+
+// Marks kStateOverwritten on every file below `root` (of the volume `v`)
+// whose clusters the newer volume at `newerStart` (clusters of `newerS`
+// sectors, `bitmap` its $Bitmap) uses. Clusters the bitmap does not cover
+// count as used.
+void MarkOverwritten(CFileNode* root, const Volume& v, uint64_t newerStart, uint32_t newerS, uint64_t newerClusters,
+                     std::span<const uint8_t> bitmap) {
+    const uint64_t covered = std::min<uint64_t>(newerClusters, bitmap.size() * 8ull);
+    const uint64_t newerEnd = newerStart + newerClusters * newerS;
+    // Used clusters before each 64-cluster word: any cluster range is one look-up.
+    std::vector<uint64_t> before((covered + 63) / 64 + 1, 0);
+    for (uint64_t w = 0; w + 1 < before.size(); ++w) {
+        uint64_t word = 0;
+        for (uint64_t b = 0; b < 8 && w * 8 + b < bitmap.size(); ++b) word |= uint64_t{bitmap[w * 8 + b]} << (8 * b);
+        before[w + 1] = before[w] + static_cast<uint64_t>(std::popcount(word));
+    }
+    const auto usedBefore = [&](uint64_t c) {  // used clusters of [0, c), c <= covered
+        uint64_t n = before[c / 64];
+        for (uint64_t i = c / 64 * 64; i < c; ++i) n += bitmap[i / 8] >> (i % 8) & 1;
+        return n;
+    };
+    const auto anyUsed = [&](uint64_t first, uint64_t end) {  // sectors [first, end) inside the newer volume
+        const uint64_t c0 = (first - newerStart) / newerS, c1 = (end - 1 - newerStart) / newerS + 1;
+        return c1 > covered || usedBefore(c1) != usedBefore(c0);
+    };
+    for (CFileNode* node : CollectNodes(root)) {
+        auto* props = dynamic_cast<CStoredFileProperties*>(node->GetProperties());
+        IDataRunList* runs = props ? props->GetDataRunList() : nullptr;
+        if (!runs || props->IsDirectory() || runs->IsResident()) continue;
+        // Only the clusters that hold the file's bytes.
+        uint64_t left = (props->GetSize() + SectorBytes(v.sectorsPerCluster) - 1) / SectorBytes(v.sectorsPerCluster);
+        bool hit = false;
+        for (const DataRun& run : runs->Runs()) {
+            if (left == 0 || hit) break;
+            const uint64_t count = std::min(run.count, left);
+            left -= count;
+            if (run.start < 0 || static_cast<uint64_t>(run.start) >= v.clusters) continue;
+            const uint64_t first = v.start + static_cast<uint64_t>(run.start) * v.sectorsPerCluster;
+            const uint64_t end = first + std::min(count, v.clusters - static_cast<uint64_t>(run.start)) * v.sectorsPerCluster;
+            const uint64_t from = std::max(first, newerStart), to = std::min(end, newerEnd);
+            hit = from < to && anyUsed(from, to);
+        }
+        if (hit) props->AddState(kStateOverwritten);
+    }
+}
+
+// When `tables` of `v` are known only from their mirror, another volume was
+// written over `v`: its files whose clusters the newer volumes (those with a
+// table in place over `v`'s) use are marked.
+void MarkFilesOverwrittenByNewerVolumes(CFileNode* root, const Volume& v, const Tables& tables,
+                                        const std::vector<CNTFSSearchController::FoundMft>& found,
+                                        const std::vector<CNTFSSearchController::TableVolume>& volumes,
+                                        IStorageDev& device) {
+    std::vector<uint64_t> ownTables;  // sectors of record 0 of v's tables that were written over
+    for (const Group& g : tables.groups)
+        if (!g.inPlace) ownTables.push_back(static_cast<uint64_t>(g.mft.mftSector));
+    if (ownTables.empty()) return;
+    constexpr size_t kMaxNewer = 8;
+    size_t newer = 0;
+    for (const CNTFSSearchController::TableVolume& other : volumes) {
+        if (newer >= kMaxNewer) break;
+        if (other.sectorsPerCluster == 0 || other.clusters > UINT64_MAX / other.sectorsPerCluster) continue;
+        if (other.start == v.start && other.sectorsPerCluster == v.sectorsPerCluster) continue;
+        Volume o;
+        o.start = other.start;
+        o.sectorsPerCluster = other.sectorsPerCluster;
+        o.clusters = other.clusters;
+        o.end = other.start + other.clusters * other.sectorsPerCluster;
+        if (o.end <= v.start || o.start >= v.end) continue;
+        const Tables theirs = FindTables(found, o);
+        std::vector<ForeignArea> areas;
+        AppendTableAreas(theirs.groups, o.start, o.sectorsPerCluster, 64, areas);
+        const bool over = std::any_of(areas.begin(), areas.end(), [&](const ForeignArea& a) {
+            return a.inPlace && std::any_of(ownTables.begin(), ownTables.end(),
+                                            [&](uint64_t s) { return s >= a.first && s < a.end; });
+        });
+        if (!over) continue;
+        for (const Group& g : theirs.groups) {
+            if (!g.inPlace) continue;
+            ++newer;
+            // Without its $Bitmap every cluster of the newer volume may be taken.
+            const std::vector<uint8_t> bitmap = ReadVolumeBitmap(g, o.start, o.sectorsPerCluster, o.clusters, device);
+            MarkOverwritten(root, v, o.start, o.sectorsPerCluster, o.clusters, bitmap);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& partition, IStorageDev* device, int index,
@@ -220,6 +454,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     v.mftOnly = placedByMft ? found->mftOnly != 0 : m_settings.mftOnly;
 
     Tables tables = FindTables(m_keptMftRecords, v);
+    tables.SetForeign(ForeignAreas(m_keptMftRecords, m_keptTableVolumes, v));
     if (!ReadRecords(RecordRunsIn(m_keptRecordRuns, v), *device, v, tables, callback)) return nullptr;
     CFileNode* container = LinkRecords(tables, v, callback);
     if (!container) return nullptr;
@@ -231,6 +466,7 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
         label = ReadNTFSVolumeLabel(static_cast<uint64_t>(found->mftRecordSector), *device, recordSectors);
     }
     CFileSystemNode* root = AssembleNTFSRoot(container, index, v.start, v.sectorsPerCluster, label);
+    MarkFilesOverwrittenByNewerVolumes(root, v, tables, m_keptMftRecords, m_keptTableVolumes, *device);
     // The files found by signature in clusters no file of the tree holds.
     if (m_rawServices && m_rawFiles && v.clusters > 0 && root->GetFirstChild()) {
         std::vector<uint8_t> bitmap((v.clusters + 7) / 8, 0);

@@ -23,6 +23,7 @@ constexpr uint64_t kMinStructureOffset = 8;  // no structure but the boot sector
 constexpr size_t kMaxRecordRuns = 1'000'000;  // about 48 MiB of runs at most
 constexpr size_t kMaxCandidates = 1000;
 constexpr size_t kFilterAbove = 49;
+constexpr size_t kMaxTableVolumes = 256;  // whose tables a tree build sets apart
 constexpr uint64_t kMftRecordNumber = 0, kMirrorRecordNumber = 1, kLogFileRecordNumber = 2, kAttrDefRecordNumber = 4,
                    kBitmapRecordNumber = 6, kUpCaseRecordNumber = 10;
 // A volume in use holds the whole standard $UpCase and $AttrDef and many $LogFile record pages.
@@ -332,6 +333,11 @@ void CNTFSSearchController::EndScan() {
                                        static_cast<uint32_t>(RecordSectorsOfTable(c->mftRecordSector)));
     }
 
+    m_keptTableVolumes.clear();
+    for (const auto& [key, c] : m_candidates) {
+        if (c->mftRecordSector < 0 || m_keptTableVolumes.size() >= kMaxTableVolumes) continue;
+        m_keptTableVolumes.push_back({c->startSector, c->sectorsPerCluster, c->clusterCount});
+    }
     m_keptMftRecords = std::move(m_mftRecords);
     m_keptRecordRuns = std::move(m_recordRuns);
     m_keptLargeRecordTables = std::move(m_largeRecordTables);

@@ -59,9 +59,21 @@ public:
         std::vector<NTFSRun> runs;
         uint32_t clusterSizeEstimate = 0;
         uint32_t recordSectors = 2;  ///< of its file records: 2, 4 or 8
+        /// Bytes of the table that its volume wrote (the $DATA's initialized
+        /// size): a record past them was left there by something else.
+        uint64_t initializedBytes = UINT64_MAX;
         /// Of the $MFTMirr record that followed it in its table: where that
         /// table keeps copies of its first records.
         std::vector<NTFSRun> mirrorRuns;
+    };
+
+    /// A volume whose $MFT the scan placed: where it starts, its cluster size
+    /// and length. The tree of one volume leaves out the records that the
+    /// tables of the others hold.
+    struct TableVolume {
+        uint64_t start = 0;
+        uint32_t sectorsPerCluster = 0;
+        uint64_t clusters = 0;
     };
 
 private:
@@ -159,6 +171,7 @@ private:
     std::vector<FoundMft> m_keptMftRecords;
     std::map<uint64_t, uint64_t> m_keptRecordRuns;
     std::map<uint64_t, uint32_t> m_keptLargeRecordTables;
+    std::vector<TableVolume> m_keptTableVolumes;
 };
 
 }  // namespace korvix

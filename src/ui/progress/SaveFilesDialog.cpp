@@ -253,7 +253,7 @@ CSaveCompleteDlg::CSaveCompleteDlg(QWidget* parent, const core::RecoveryOutcome&
         m_lines << text;
     };
     if (!cancelled) {
-        line(FillText(LoadString(307), {QString::number(outcome.written + outcome.incomplete)}));
+        line(FillText(LoadString(307), {QString::number(outcome.written + outcome.incomplete + outcome.overwritten)}));
         line(FillText(LoadString(308), {SizeText(outcome.bytes)}));
     }
     if (outcome.incomplete > 0) {

@@ -331,6 +331,25 @@ TEST_F(NtfsRecords, DamagedRecordsInAWholeVolume) {
     MarkUsedClusters(t.get(), bitmap, 8192, 0, 8);  // stays inside the map
 }
 
+TEST_F(NtfsRecords, ARecordFitsOnlyItsOwnClusterSize) {
+    // A record of a 4 KiB-cluster volume read as one of another size names
+    // allocated bytes its runs do not hold; resident data tells nothing.
+    struct Case {
+        const char* path;
+        uint32_t sectorsPerCluster;
+        bool fits;
+    } cases[] = {
+        {"Docs/big.bin", 8, true},  {"Docs/big.bin", 2, false}, {"Docs/big.bin", 16, false},
+        {"Docs/big.bin", 1, false}, {"small.txt", 2, true},     {"small.txt", 8, true},
+    };
+    for (const Case& c : cases) {
+        auto bytes = RecordOf(c.path);
+        CFileRecordView view(bytes, CFileRecordView::Mode::Borrow);
+        ASSERT_TRUE(view.IsValid()) << c.path;
+        EXPECT_EQ(FitsClusterSize(view.Record(), c.sectorsPerCluster), c.fits) << c.path << " at " << c.sectorsPerCluster;
+    }
+}
+
 TEST_F(NtfsRecords, UsedClusters) {
     const auto* list = paths.at("Docs/big.bin")->GetProperties()->GetDataRunList();
     ASSERT_FALSE(list->Runs().empty());

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "fs/tree/TreeOps.h"
 #include "platform/Utf.h"
@@ -207,6 +208,69 @@ TEST(FullScanFixtures, AnIntactVolumeKeepsItsBootEvidenceAndLength) {
     EXPECT_EQ(fat->openFlags & (FirstFATFound | SecondFATFound), uint32_t{SecondFATFound});
     EXPECT_EQ(fat->reservedSectors, 32u);
     EXPECT_EQ(fat->sectorCount, 131072u);
+}
+
+// tools/make-ntfs-over-ntfs-fixtures.sh: an NTFS of 4 KiB clusters
+// quick-formatted as one of 1 KiB clusters. The old $MFT's first records lie
+// under the new one's; its copy of record 0 in the old $MFTMirr survives.
+TEST(FullScanFixtures, AnNtfsFormattedOverByAnotherKeepsEachVolumesRecordsApart) {
+    FullScan scan("ntfs-overntfs.img");
+    const CSearchedPartitionInfo *newer = nullptr, *older = nullptr;
+    for (const auto& p : scan.Partitions()) {
+        if (p->startSector != 2048 || p->fileSystemType != kFsNtfs) continue;
+        if (p->sectorsPerCluster == 2) newer = p.get();
+        if (p->sectorsPerCluster == 8) older = p.get();
+    }
+    ASSERT_NE(newer, nullptr);
+    ASSERT_NE(older, nullptr);
+    EXPECT_TRUE(newer->suggested);
+    EXPECT_EQ(newer->GetLabel(), u"NEWNTFS");
+    EXPECT_NE(older->GetLabel(), u"NEWNTFS") << "the new $Volume is not the old volume's";
+
+    const auto filesBelow = [](const CFileNode* root) {
+        std::set<std::string> files;
+        for (const auto& [path, node] : test::PathsBelow(root))
+            if (!node->GetProperties()->IsDirectory()) files.insert(path);
+        return files;
+    };
+    const auto filesIn = [](const std::filesystem::path& sources, const std::string& prefix) {
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(sources))
+            if (entry.is_regular_file()) files.insert(prefix + std::filesystem::relative(entry.path(), sources).string());
+        return files;
+    };
+    // The new volume: its own files and nothing else; the old records past
+    // what its $MFT wrote, read with its clusters, were garbage "LostFiles".
+    CFileSystemNode* root = scan.Build(*newer);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(filesBelow(root), filesIn(test::Fixture("ntfs-overntfs-files") / "new", "1 NTFS/"));
+    FreeTree(root);
+
+    // The old volume: its files by name at their paths, none of the new
+    // volume's; a file whose bytes are not what was written is marked.
+    root = scan.Build(*older);
+    ASSERT_NE(root, nullptr);
+    const auto paths = test::PathsBelow(root);
+    for (const std::string& path : filesIn(test::Fixture("ntfs-overntfs-files") / "new", "1 NTFS/"))
+        EXPECT_EQ(paths.count(path), 0u) << path;
+    const std::filesystem::path sources = test::Fixture("ntfs-overntfs-files") / "old";
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("korvix-overntfs-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    int exact = 0;
+    for (const std::string& relative : filesIn(sources, "")) {
+        const auto at = paths.find("1 NTFS/" + relative);
+        ASSERT_NE(at, paths.end()) << relative;
+        const auto out = scratch / std::to_string(exact);
+        ASSERT_EQ(RecoverSingleFile(nullptr, scan.Disk(), at->second, out.string(), false), 1) << relative;
+        if (ReadAll(out) == ReadAll(sources / relative)) {
+            ++exact;
+        } else {
+            EXPECT_TRUE(at->second->GetProperties()->GetState() & kStateOverwritten) << relative << " differs unmarked";
+        }
+    }
+    EXPECT_GE(exact, 15);
+    std::filesystem::remove_all(scratch);
+    FreeTree(root);
 }
 
 TEST(FullScanFixtures, StructuresCutByABlockEdgeAreJoined) {
