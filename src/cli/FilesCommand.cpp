@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/VolumeSourceOptions.h"
+#include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
@@ -49,6 +50,12 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
     j["mtime"] = TimeValue(p.GetModificationTime(), valid & kValidModificationTime);
     j["ctime"] = TimeValue(p.GetCreationTime(), valid & kValidCreationTime);
     j["atime"] = TimeValue(p.GetAccessTime(), valid & kValidAccessTime);
+    // NTFS: the record behind the entry; hard links list one record under
+    // several paths, each with the same record and its count of names.
+    if (const auto* ntfs = dynamic_cast<const CNTFSFileProperties*>(&p); ntfs && ntfs->GetRecordNumber() >= 0) {
+        j["record"] = ntfs->GetRecordNumber();
+        j["links"] = ntfs->GetLinkCount();
+    }
     j["state"] = p.GetState();
     return j;
 }
