@@ -20,7 +20,8 @@ fixture_begin "$dir/lba1024-gpt.img"
 t=$fixture_tmp
 loop=""
 detach_loop() {
-    if [ -n "$loop" ]; then losetup -d "$loop" || true; fi
+    # sgdisk's writes may still sit in the loop device's cache.
+    if [ -n "$loop" ]; then blockdev --flushbufs "$loop" || true; losetup -d "$loop" || true; fi
     loop=""
 }
 trap 'detach_loop; fixture_cleanup' EXIT
@@ -56,7 +57,7 @@ for size in 1024 2048; do
     image=lba$size-gpt.img
     truncate -s 16M "$t/$image"
     loop=$(losetup -f --show --sector-size "$size" "$t/$image")
-    sgdisk -q -n "1:$start1:+$lbas" -t 1:0700 -c 1:DATA \
+    sgdisk -n "1:$start1:+$lbas" -t 1:0700 -c 1:DATA \
               -n "2:$start2:+$lbas" -t 2:8300 -c 2:LINUX "$loop" >/dev/null
     sync
     detach_loop

@@ -22,6 +22,7 @@ std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::CloneAsLink(std::u16st
     p->m_recordSector = m_recordSector;
     p->m_recordNumber = m_recordNumber;
     p->m_linkCount = m_linkCount;
+    p->m_streamName = m_streamName;
     p->m_extensions = m_extensions;
     if (const auto* r = dynamic_cast<const CResidentNTFSDataRunList*>(m_runList.get()))
         p->m_runList = std::make_unique<CResidentNTFSDataRunList>(*r);
@@ -35,6 +36,8 @@ namespace {
 // Hard links are few; a damaged list may repeat a name without end.
 constexpr int kMaxLinkNames = 1024;
 constexpr uint8_t kDosNamespace = 2;
+// Streams and their extents are few; a damaged record set may repeat without end.
+constexpr int kMaxStreamAttributes = 4096;
 
 std::optional<NTFSFileName> FileNameOf(CNTFSRecordSet& set, int n) {
     const auto a = set.FindAttribute(kAttrTypeFileName, n);
@@ -57,6 +60,60 @@ std::vector<NTFSFileName> CollectLinkNames(CNTFSRecordSet& set) {
         if (!seen) into.push_back(std::move(*fn));
     }
     return names.empty() ? shortNames : names;
+}
+
+std::vector<std::u16string> NamedDataStreams(CNTFSRecordSet& set) {
+    std::vector<std::u16string> names;
+    for (int n = 0; n < kMaxStreamAttributes; ++n) {
+        const auto located = set.FindAttribute(kAttrTypeData, n);
+        if (!located) break;
+        std::u16string name = located->attribute.Name();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::unique_ptr<CNTFSFileProperties> MakeNTFSStreamProperties(const CNTFSFileProperties& file, CNTFSRecordSet& set,
+                                                              std::u16string_view stream) {
+    std::u16string name(file.GetName());
+    name += u':';
+    name += stream;
+    auto p = std::make_unique<CNTFSFileProperties>(name, 0, file.GetState());
+    p->m_streamName = std::u16string(stream);
+    p->m_creationTime = file.GetCreationTime();
+    p->m_modificationTime = file.GetModificationTime();
+    p->m_accessTime = file.GetAccessTime();
+    p->m_recordSector = file.GetRecordSector();
+    p->m_recordNumber = file.GetRecordNumber();
+    p->m_extensions = file.GetExtensionRecords();
+    std::vector<NTFSRun> runs;
+    uint64_t validDataLength = UINT64_MAX;
+    bool found = false;
+    for (int n = 0; n < kMaxStreamAttributes; ++n) {
+        const auto located = set.FindAttribute(kAttrTypeData, n);
+        if (!located) break;
+        const NTFSAttribute& a = located->attribute;
+        if (a.Name() != stream) continue;
+        found = true;
+        if (a.flags & kAttrFlagCompressed) p->m_attributes |= kAttrCompressed;
+        if (!a.nonResident) {
+            p->m_runList = std::make_unique<CResidentNTFSDataRunList>(
+                located->recordSector, static_cast<uint32_t>(a.offset + a.valueOffset));
+            p->m_size = a.valueLength;
+            return p;
+        }
+        if (!DecodeRunList(a.MappingPairs(), a.firstVcn, runs)) continue;
+        if (a.firstVcn == 0) {
+            p->m_size = a.realSize;
+            validDataLength = a.initializedSize;
+        }
+    }
+    if (!found) return nullptr;
+    if (!runs.empty()) {
+        std::stable_sort(runs.begin(), runs.end(), [](const NTFSRun& x, const NTFSRun& y) { return x.vcn < y.vcn; });
+        p->m_runList = std::make_unique<CNoneResidentNTFSDataRunList>(runs, validDataLength);
+    }
+    return p;
 }
 
 std::unique_ptr<CNTFSFileProperties> MakeNTFSFileProperties(int64_t recordSector, CNTFSRecordSet& set,

@@ -33,6 +33,9 @@ public:
     /// its own folder sharing the record's data; 1 for a file of one name.
     [[nodiscard]] uint32_t GetLinkCount() const { return m_linkCount; }
     void SetLinkCount(uint32_t count) { m_linkCount = count; }
+    /// For the node of a named data stream ("file:stream"): the stream's
+    /// name; empty for a file's own (unnamed) data.
+    [[nodiscard]] const std::u16string& GetStreamName() const { return m_streamName; }
     /// The same file under another of its names: a copy with its own run list.
     [[nodiscard]] std::unique_ptr<CNTFSFileProperties> CloneAsLink(std::u16string_view name) const;
     [[nodiscard]] const std::vector<ExtensionRecordRef>& GetExtensionRecords() const { return m_extensions; }
@@ -41,10 +44,13 @@ public:
 private:
     friend std::unique_ptr<CNTFSFileProperties> MakeNTFSFileProperties(int64_t, CNTFSRecordSet&, uint32_t,
                                                                         int64_t*);
+    friend std::unique_ptr<CNTFSFileProperties> MakeNTFSStreamProperties(const CNTFSFileProperties&, CNTFSRecordSet&,
+                                                                          std::u16string_view);
 
     int64_t m_recordSector = -1;
     int64_t m_recordNumber = -1;
     uint32_t m_linkCount = 1;
+    std::u16string m_streamName;
     std::vector<ExtensionRecordRef> m_extensions;
 };
 
@@ -53,6 +59,16 @@ private:
 /// (parent, name) once, in record order. A record with only short names
 /// gives those.
 [[nodiscard]] std::vector<NTFSFileName> CollectLinkNames(CNTFSRecordSet& set);
+
+/// The names of the named $DATA streams of a record set, each once, in record order.
+[[nodiscard]] std::vector<std::u16string> NamedDataStreams(CNTFSRecordSet& set);
+
+/// The properties of the named data stream `stream` of `file` (whose records
+/// `set` holds): named "file:stream", with the stream's size and data, the
+/// file's times. Null when the stream has no data attribute.
+[[nodiscard]] std::unique_ptr<CNTFSFileProperties> MakeNTFSStreamProperties(const CNTFSFileProperties& file,
+                                                                             CNTFSRecordSet& set,
+                                                                             std::u16string_view stream);
 
 /// The properties of the file whose records `set` holds, or null when the
 /// record is not valid or has no usable name. `parent`, when given, receives

@@ -89,6 +89,33 @@ TEST_F(NtfsNames, ValidDataLengthIsTheInitializedSize) {
     }
 }
 
+TEST_F(NtfsNames, NamedStreamsBesideTheirFile) {
+    auto tree = BuildTree(*s_device);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(AddNamedStreamNodes(tree.get(), *s_device), 2u);
+    const auto paths = PathsBelow(tree.get());
+    ASSERT_TRUE(paths.count("report.doc"));
+    const CFileNode* next = paths.at("report.doc")->GetNextSibling();  // the streams follow their file
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(NameOf(next).rfind("report.doc:", 0), 0u);
+    std::ifstream streams(Fixture("ntfs-names.streams"));
+    for (std::string line; std::getline(streams, line);) {
+        std::istringstream fields(line);
+        std::string file, stream;
+        uint64_t size = 0;
+        std::getline(fields, file, '\t');
+        std::getline(fields, stream, '\t');
+        fields >> size;
+        SCOPED_TRACE(stream);
+        const std::string path = file + ":" + stream;
+        ASSERT_TRUE(paths.count(path));
+        const CFileNode* node = paths.at(path);
+        EXPECT_EQ(Utf16ToUtf8(Props(node).GetStreamName()), stream);
+        EXPECT_EQ(node->GetProperties()->GetSize(), size);
+        EXPECT_EQ(ReadFileData(node, *s_device), ReadWholeFile(Fixture("ntfs-names.expected") / (file + "%3A" + stream)));
+    }
+}
+
 TEST(NtfsBigMft, MftNamedInAnExtensionRecordIsRead) {
     auto device = LoadImage("ntfs-bigmft.img");
     auto boot = std::vector<uint8_t>(kSectorSize);

@@ -45,6 +45,25 @@ PY
 check "recovered files as ntfs-3g reads them" "" "$(grep -v '^same ' "$work/compare.txt")"
 check "files compared" 11 "$(grep -c '^same ' "$work/compare.txt")"
 
+# Named data streams: listed as FILE:STREAM with --streams, and written
+# beside their file as FILE%3ASTREAM.
+out=$("$korvix" files "$fixtures/ntfs-names.img" --at 0 --json --streams)
+check "streams listed" "$(cut -f1-3 "$fixtures/ntfs-names.streams" | tr '\t' ' ' | sort | paste -sd'|')" \
+    "$(python3 -c '
+import json, sys
+rows = [json.loads(l) for l in sys.stdin]
+print("|".join(sorted("%s %s %s" % (r["path"].rsplit(":", 1)[0], r["stream"], r["size"]) for r in rows if "stream" in r)))' <<<"$out")"
+check "stream path" 1 "$(grep -cF '"path":"report.doc:Zone.Identifier",' <<<"$out")"
+check "no streams without --streams" 0 "$("$korvix" files "$fixtures/ntfs-names.img" --at 0 --json | grep -c '"stream"')"
+mkdir -p "$work/streams"
+res=$("$korvix" recover "$fixtures/ntfs-names.img" --at 0 --quiet --json --streams --to "$work/streams"); status=$?
+check "recover --streams status" 0 "$status"
+folder=$(sed -n 's/.*"folder":"\([^"]*\)".*/\1/p' <<<"$res")
+for stream in 'report.doc%3AZone.Identifier' 'report.doc%3Abig' 'report.doc'; do
+    cmp -s "$folder/$stream" "$fixtures/ntfs-names.expected/$stream"
+    check "recovered $stream" 0 "$?"
+done
+
 # The $MFT named from an extension record: the volume opens.
 "$korvix" files "$fixtures/ntfs-bigmft.img" --at 0 > "$work/bigmft.txt"; status=$?
 check "big \$MFT status" 0 "$status"
