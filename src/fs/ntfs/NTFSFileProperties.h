@@ -36,6 +36,7 @@ public:
     /// For the node of a named data stream ("file:stream"): the stream's
     /// name; empty for a file's own (unnamed) data.
     [[nodiscard]] const std::u16string& GetStreamName() const { return m_streamName; }
+    void SetName(std::u16string_view name) { m_name = std::u16string(name.substr(0, kMaxNameLength)); }
     /// The same file under another of its names: a copy with its own run list.
     [[nodiscard]] std::unique_ptr<CNTFSFileProperties> CloneAsLink(std::u16string_view name) const;
     [[nodiscard]] const std::vector<ExtensionRecordRef>& GetExtensionRecords() const { return m_extensions; }

@@ -123,6 +123,13 @@ void AddLinkInfos(CCommonFileRecordInfo& primary, CNTFSRecordSet& set, NTFSBuild
     });
     if (same == names.end())
         same = std::find_if(names.begin(), names.end(), [&](const NTFSFileName& n) { return n.name == primaryName; });
+    // A primary chosen by a short alias takes the long name of its folder,
+    // which would otherwise show the file twice there.
+    if (same == names.end()) {
+        same = std::find_if(names.begin(), names.end(),
+                            [&](const NTFSFileName& n) { return n.ParentRecord() == primary.parent; });
+        if (same != names.end()) primary.properties->SetName(same->name);
+    }
     if (same != names.end()) names.erase(same);
     const auto count = static_cast<uint32_t>(names.size() + 1);
     primary.properties->SetLinkCount(count);
