@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvix files DEVICE --at SECTOR [--json] [--deleted-only]: the directory
+// korvix files DEVICE --at SECTOR [--json] [--deleted-only] [--streams]: the directory
 // tree of a volume, deleted files included.
 #include <ctime>
 #include <iostream>
@@ -8,6 +8,8 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/VolumeSourceOptions.h"
+#include "fs/ntfs/NTFSFileProperties.h"
+#include "fs/ntfs/NodeRecordAccess.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
@@ -20,6 +22,7 @@ struct FilesOptions {
     VolumeSourceOptions source;
     bool json = false;
     bool deletedOnly = false;
+    bool streams = false;
 };
 
 // A FILETIME as "2026-12-13T14:30:00" (the value's own clock: FAT times carry
@@ -49,6 +52,14 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
     j["mtime"] = TimeValue(p.GetModificationTime(), valid & kValidModificationTime);
     j["ctime"] = TimeValue(p.GetCreationTime(), valid & kValidCreationTime);
     j["atime"] = TimeValue(p.GetAccessTime(), valid & kValidAccessTime);
+    // NTFS: the record behind the entry; hard links list one record under
+    // several paths, each with the same record and its count of names.
+    if (const auto* ntfs = dynamic_cast<const CNTFSFileProperties*>(&p); ntfs && ntfs->GetRecordNumber() >= 0) {
+        j["record"] = ntfs->GetRecordNumber();
+        j["links"] = ntfs->GetLinkCount();
+        // A named data stream (--streams): "path" is "file:stream".
+        if (!ntfs->GetStreamName().empty()) j["stream"] = Utf16ToUtf8(ntfs->GetStreamName());
+    }
     j["state"] = p.GetState();
     return j;
 }
@@ -58,6 +69,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     BuildProgress progress(global.quiet || options.json);
     std::unique_ptr<core::OpenedVolume> volume = OpenVolumeTree(options.source, progress, error, global.quiet || options.json);
     if (!volume) return Fail(error);
+    if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     const CFileNode* tree = volume->tree.get();
 
     // Streamed: each entry is printed as it is reached, nothing is kept.
@@ -87,6 +99,8 @@ void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& co
     AddVolumeSourceOptions(sub, options->source);
     sub->add_flag("--json", options->json, "JSON Lines: one object per file or folder");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
+    sub->add_flag("--streams", options->streams,
+                  "NTFS: list each file's named data streams too, as FILE:STREAM with their size");
     commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});
 }
 

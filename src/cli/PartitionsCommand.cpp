@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvix partitions DEVICE... [--json]: the partitions of the disks' own
 // tables and the dynamic volumes that their databases assemble.
+#include <cstdio>
 #include <iostream>
 
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/VolumeSourceOptions.h"
 #include "core/DeviceSet.h"
+#include "layout/PartitionTableAnalyze.h"
 #include "platform/Utf.h"
 
 namespace korvix::cli {
@@ -49,6 +51,21 @@ int RunPartitions(const PartitionsOptions& options) {
         j["sectors"] = p.record.sectorCount;
         j["fs"] = FileSystemTypeName(p.record.fileSystem);
         j["label"] = Utf16ToUtf8(p.record.label);
+        // The entry's type as the table holds it: the MBR type byte or the
+        // GPT type GUID, with the name partition tools give it; null for a
+        // file system found without a table.
+        if (!p.record.gptType.empty()) {
+            j["table_type"] = p.record.gptType;
+            j["type_name"] = std::string(GptTypeName(p.record.gptType));
+        } else if (p.record.mbrType != 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", p.record.mbrType);
+            j["table_type"] = hex;
+            j["type_name"] = std::string(MbrTypeName(p.record.mbrType));
+        } else {
+            j["table_type"] = nullptr;
+            j["type_name"] = nullptr;
+        }
         doc["partitions"].push_back(j);
     }
     doc["dynamic_volumes"] = nlohmann::ordered_json::array();

@@ -14,6 +14,7 @@
 #include "cli/VolumeSourceOptions.h"
 #include "core/AutoRecovery.h"
 #include "core/Recovery.h"
+#include "fs/ntfs/NodeRecordAccess.h"
 #include "recover/DestinationChecks.h"
 
 namespace korvix::cli {
@@ -28,6 +29,7 @@ struct RecoverOptions {
     bool allowSameDisk = false;
     bool autoMode = false;
     bool noFullScan = false;  // --auto without the whole-disk read
+    bool streams = false;     // named data streams too, beside their files
 };
 
 // The request for one volume: the filters applied to its tree, then the
@@ -96,6 +98,7 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     }
     if (!volume) return Fail(error);
     if (volume->tree->IsFileSystemNode() != 1) return Fail("the volume's tree has no volume node");
+    if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     auto& top = static_cast<CFileSystemNode&>(*volume->tree);
     core::RecoveryOutcome outcome;
     {
@@ -162,6 +165,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["volumes"] = nlohmann::ordered_json::array();
     core::RecoveryTotals totals;
     for (auto& v : found.volumes) {
+        if (options.streams && v.source) (void)AddNamedStreamNodes(&*v.tree, *v.source);
         core::RecoveryOutcome outcome;
         {
             RecoverProgress progress(quiet);
@@ -223,6 +227,8 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
                   "With --auto: only the table and the quick search, never reading the whole disk");
     sub->add_option("--mask", options->mask, "Only files whose name (or path, with a /) matches this glob");
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files");
+    sub->add_flag("--streams", options->streams,
+                  "NTFS: write each file's named data streams too, beside it as FILE%3ASTREAM");
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");
     sub->add_flag("--json", options->json, "Print one JSON summary");
     commands.push_back({sub, [options, &global] {

@@ -8,9 +8,9 @@ namespace korvix::cli {
 
 void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
     sub->add_option("--sector-size", sectorSize,
-                    "Bytes per LBA of the partition table: 512 or 4096 (4K-native disks); found from the device or "
-                    "the table when not given")
-        ->check(CLI::IsMember({512u, 4096u}));
+                    "Bytes per LBA of the partition table: 512, 1024, 2048 (optical media, some USB bridges) or "
+                    "4096 (4K-native disks); found from the device or the table when not given")
+        ->check(CLI::IsMember({512u, 1024u, 2048u, 4096u}));
 }
 
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {

@@ -36,7 +36,7 @@ struct VolumeSourceOptions {
 /// --sector-size to `sub`.
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
 
-/// Adds --sector-size 512|4096: the LBA size of a disk's tables, which a
+/// Adds --sector-size 512|1024|2048|4096: the LBA size of a disk's tables, which a
 /// disk image cannot tell.
 void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize);
 

@@ -62,9 +62,9 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
     }
     uint32_t logical = 0;
     uint32_t physical = 0;
-    if (sectorSize == 512 || sectorSize == 4096)
+    if (IsTableSectorSize(sectorSize))
         opened.tableSectorSize = sectorSize;
-    else if (opened.disk->GetSectorSizes(logical, physical) && (logical == 512 || logical == 4096))
+    else if (opened.disk->GetSectorSizes(logical, physical) && IsTableSectorSize(logical))
         opened.tableSectorSize = logical;
     return opened;
 }

@@ -18,6 +18,10 @@ struct PartitionRecord {
     std::u16string label;      ///< at most 99 characters; empty when none
     char driveLetter = 0;      ///< Linux has none: stays 0
     int fileSystem = kFsUnknown;
+    /// The table's own type of the entry: its MBR type byte (0 for a GPT
+    /// entry or a file system without a table), or its GPT type GUID as text.
+    uint8_t mbrType = 0;
+    std::string gptType;
     std::unique_ptr<CPartitionDevice> device;  ///< window [start, start + count) on the analysed device
 };
 

@@ -72,7 +72,7 @@ public:
     uint64_t ToDeviceSectors(uint64_t lba) const { return lba > UINT64_MAX / m_scale ? UINT64_MAX : lba * m_scale; }
 
     // A record for a table entry at absolute LBA `startLba` of `lbaCount` LBAs.
-    void MakeRecord(uint64_t startLba, uint64_t lbaCount) {
+    void MakeRecord(uint64_t startLba, uint64_t lbaCount, uint8_t mbrType, std::string gptType = {}) {
         const uint64_t s = ToDeviceSectors(startLba);
         uint64_t n = ToDeviceSectors(lbaCount);
         const uint64_t d = m_deviceSectors;
@@ -80,7 +80,9 @@ public:
         VolumeProbeResult probe;
         const bool recognised = ProbeFileSystem(m_device, s, probe);
         if (recognised && probe.sectorCount > 0 && s < d && probe.sectorCount < d - s) n = probe.sectorCount;
-        Append(s, n, recognised ? probe : VolumeProbeResult{});
+        if (!Append(s, n, recognised ? probe : VolumeProbeResult{})) return;
+        m_out.back().mbrType = mbrType;
+        m_out.back().gptType = std::move(gptType);
     }
 
     void WholeDiskCheck() {
@@ -88,7 +90,7 @@ public:
         if (!ProbeFileSystem(m_device, 0, probe)) return;
         uint64_t n = probe.sectorCount;
         if (n > m_deviceSectors || n == 0) n = m_deviceSectors;
-        Append(0, n, probe);
+        (void)Append(0, n, probe);
     }
 
     void GptWalk() {
@@ -109,11 +111,12 @@ public:
         // Every entry counts: the first one is usually the disk's first partition.
         for (size_t i = 0; i < header.entryCount; ++i) {
             const ByteSpan entry = ByteSpan(array).subspan(i * header.entrySize, kGptEntrySize);
-            if (!IsKnownGptType(GuidText(entry.data()))) continue;
+            std::string type = GuidText(entry.data());
+            if (!IsKnownGptType(type)) continue;
             const uint64_t first = LoadU64LE(entry, 32);
             const uint64_t last = LoadU64LE(entry, 40);
             if (last < first) continue;
-            MakeRecord(first, last - first + 1);
+            MakeRecord(first, last - first + 1, 0, std::move(type));
         }
     }
 
@@ -125,13 +128,13 @@ public:
             if (IsExtended(e.type))
                 EbrWalk(e.start, e.start);
             else
-                MakeRecord(e.start, e.count);
+                MakeRecord(e.start, e.count, e.type);
         }
     }
 
 private:
-    void Append(uint64_t s, uint64_t n, const VolumeProbeResult& probe) {
-        if (static_cast<int64_t>(n) <= 0) return;
+    bool Append(uint64_t s, uint64_t n, const VolumeProbeResult& probe) {
+        if (static_cast<int64_t>(n) <= 0) return false;
         PartitionRecord record;
         record.startSector = s;
         record.sectorCount = n;
@@ -139,6 +142,7 @@ private:
         record.label = probe.label.substr(0, PartitionRecord::kMaxLabelLength);
         record.device = std::make_unique<CPartitionDevice>(&m_device, s, n);
         m_out.push_back(std::move(record));
+        return true;
     }
 
     bool Listed(uint64_t start) const {
@@ -182,7 +186,7 @@ private:
             if (IsExtended(e.type))
                 open(base + e.start);  // may invalidate `top`
             else
-                MakeRecord(ebr + e.start, e.count);
+                MakeRecord(ebr + e.start, e.count, e.type);
         }
     }
 
@@ -190,7 +194,7 @@ private:
     std::vector<PartitionRecord>& m_out;
     uint64_t m_deviceSectors;
     std::set<uint64_t> m_visitedEbrs;  // in the tables' LBAs
-    uint64_t m_scale;                   // device sectors per LBA: 1 or 8
+    uint64_t m_scale;                   // device sectors per LBA: 1, 2, 4 or 8
 };
 
 bool GptHeaderAt(IStorageDev& device, uint64_t sector) {
@@ -206,30 +210,50 @@ PartitionTableLayout DetectTableSectorSize(IStorageDev& device) {
     if (!device.ReadSectors(sector0.data(), 0, 1) || sector0[510] != 0x55 || sector0[511] != 0xAA) return {};
     bool protective = false;
     for (int i = 0; i < 4; ++i) protective = protective || sector0[kEntryOffsets[i] + 4] == kTypeGptProtective;
+    // The larger sizes in the order they are met: 4K-native disks, then
+    // optical media and the USB bridges that report 2048 or 1024.
+    struct Size {
+        uint32_t bytes;
+        const char* header;
+        const char* backup;
+        const char* mbr;
+    };
+    static constexpr Size kLarger[] = {
+        {4096, "GPT header at byte 4096", "backup GPT header in the last 4096 bytes",
+         "MBR entries hold file systems only in 4096-byte LBAs"},
+        {2048, "GPT header at byte 2048", "backup GPT header in the last 2048 bytes",
+         "MBR entries hold file systems only in 2048-byte LBAs"},
+        {1024, "GPT header at byte 1024", "backup GPT header in the last 1024 bytes",
+         "MBR entries hold file systems only in 1024-byte LBAs"},
+    };
     if (protective) {
         if (GptHeaderAt(device, 1)) return {512, "GPT header at byte 512"};
-        if (GptHeaderAt(device, 4096 / kSectorSize)) return {4096, "GPT header at byte 4096"};
+        for (const Size& s : kLarger)
+            if (GptHeaderAt(device, s.bytes / kSectorSize)) return {s.bytes, s.header};
         GptHeader backup;
         if (BackupGptHeader(device, 512, backup)) return {512, "backup GPT header in the last 512 bytes"};
-        if (BackupGptHeader(device, 4096, backup)) return {4096, "backup GPT header in the last 4096 bytes"};
+        for (const Size& s : kLarger)
+            if (BackupGptHeader(device, s.bytes, backup)) return {s.bytes, s.backup};
         return {};
     }
-    // An MBR: its primary entries are probed at both sizes. Only when no
-    // file system lies where 512-byte LBAs put them, but one does at 4096,
-    // was the table written on a 4K-native disk.
+    // An MBR: its primary entries are probed at every size. Only when no
+    // file system lies where 512-byte LBAs put them, but one does at a
+    // larger size, was the table written in those LBAs.
     if (!IsTableSector(sector0)) return {};
     const uint64_t deviceSectors = device.GetSectorCount();
-    bool foundAt512 = false;
-    bool foundAt4096 = false;
-    for (int i = 0; i < 4; ++i) {
-        const TableEntry e = EntryAt(sector0, i);
-        if (e.empty || e.type == kTypeDynamic || IsExtended(e.type) || e.start == 0) continue;
-        VolumeProbeResult probe;
-        foundAt512 = foundAt512 || ProbeFileSystem(device, e.start, probe);
-        const uint64_t scaled = uint64_t{e.start} * (4096 / kSectorSize);
-        foundAt4096 = foundAt4096 || (scaled < deviceSectors && ProbeFileSystem(device, scaled, probe));
-    }
-    if (!foundAt512 && foundAt4096) return {4096, "MBR entries hold file systems only in 4096-byte LBAs"};
+    auto foundAt = [&](uint32_t bytes) {
+        for (int i = 0; i < 4; ++i) {
+            const TableEntry e = EntryAt(sector0, i);
+            if (e.empty || e.type == kTypeDynamic || IsExtended(e.type) || e.start == 0) continue;
+            VolumeProbeResult probe;
+            const uint64_t scaled = uint64_t{e.start} * (bytes / kSectorSize);
+            if (scaled < deviceSectors && ProbeFileSystem(device, scaled, probe)) return true;
+        }
+        return false;
+    };
+    if (foundAt(512)) return {};
+    for (const Size& s : kLarger)
+        if (foundAt(s.bytes)) return {s.bytes, s.mbr};
     return {};
 }
 
@@ -240,7 +264,7 @@ int CPartitionTableAnalyze::Analyze(IStorageDev& device, std::vector<PartitionRe
 int CPartitionTableAnalyze::Analyze(IStorageDev& device, std::vector<PartitionRecord>& out, uint32_t sectorSize,
                                     PartitionTableLayout* used) {
     PartitionTableLayout layout;
-    if (sectorSize == 512 || sectorSize == 4096)
+    if (IsTableSectorSize(sectorSize))
         layout = {sectorSize, "given"};
     else
         layout = DetectTableSectorSize(device);

@@ -127,7 +127,7 @@ void EnumerateVolumes(const std::vector<std::unique_ptr<CDiskDev>>& disks, std::
         // those LBAs; otherwise the table shows it.
         uint32_t logical = 0;
         uint32_t physical = 0;
-        const uint32_t lba = disk->GetSectorSizes(logical, physical) && (logical == 512 || logical == 4096) ? logical : 0;
+        const uint32_t lba = disk->GetSectorSizes(logical, physical) && IsTableSectorSize(logical) ? logical : 0;
         lbaSizes.push_back(lba);
         if (CPartitionTableAnalyze::Analyze(*disk, records, lba, nullptr) == 0) continue;
         const std::string description = DescribeDisk(*disk);

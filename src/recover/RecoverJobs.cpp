@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "diag/Log.h"
+#include "fs/ntfs/NTFSFileProperties.h"
 #include "platform/UniqueFd.h"
 #include "platform/Utf.h"
 #include "recover/OutputNames.h"
@@ -30,7 +32,17 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string NameOf(const IFileProperties& props) { return SafeFileName(props.GetName(), kMaxOutputName); }
+// A named data stream lands beside its file as "file%3Astream": ':' is no
+// separator on Linux, and many destinations (FAT, NTFS mounts) refuse it.
+std::string NameOf(const IFileProperties& props) {
+    const auto* ntfs = dynamic_cast<const CNTFSFileProperties*>(&props);
+    if (!ntfs || ntfs->GetStreamName().empty()) return SafeFileName(props.GetName(), kMaxOutputName);
+    const std::u16string_view name(props.GetName());
+    const std::u16string_view stream = ntfs->GetStreamName();
+    const std::u16string_view file = name.substr(0, name.size() - std::min(name.size(), stream.size() + 1));
+    const std::string streamPart = "%3A" + SafeFileName(stream, kMaxOutputName / 2);
+    return SafeFileName(file, kMaxOutputName - streamPart.size()) + streamPart;
+}
 
 void LogOverwritten(const std::string& output) {
     LogWarningA("recover file overwritten, :%s: a newer volume uses its clusters; its data may be that volume's",

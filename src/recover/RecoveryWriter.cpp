@@ -68,8 +68,18 @@ public:
         ReadSectorsAt(ClusterSector(cluster, sectorOffset), sectors);
     }
 
+    // Bytes of the file past this offset were never written: zeros.
+    void SetValidDataLength(uint64_t valid) { m_valid = valid; }
+
     // Writes `bytes` of the buffer; 0, 1 or 2.
     int Emit(const uint8_t* data, size_t bytes) {
+        std::vector<uint8_t> masked;
+        if (m_offset + bytes > m_valid) {
+            const size_t keep = m_offset < m_valid ? static_cast<size_t>(m_valid - m_offset) : 0;
+            masked.assign(bytes, 0);
+            std::memcpy(masked.data(), data, keep);
+            data = masked.data();
+        }
         if (!WriteAll(m_fd, data, bytes)) return kRecoverFailed;
         m_offset += bytes;
         if (m_context.callback && Cancelled(m_context.callback->BytesDone(bytes))) return kRecoverCancelled;
@@ -230,8 +240,9 @@ private:
         return kRecoverWritten;
     }
 
+    // A chunk header of 0 ends the unit's data; its caller writes the rest
+    // of the unit as zeros (never the raw clusters).
     int ExpandUnit(std::span<const uint8_t> unit, uint64_t& toWrite) {
-        if (unit.size() >= 2 && unit[0] == 0 && unit[1] == 0) return EmitCut(unit.data(), unit.size(), toWrite);
         int result = kRecoverWritten;
         ExpandLznt1Unit(unit, [&](const uint8_t* data, size_t size) {
             result = EmitCut(data, size, toWrite);
@@ -246,6 +257,7 @@ private:
     std::unique_ptr<uint8_t[]> m_buffer;  // not cleared: every read says which bytes it filled
     uint64_t m_deviceSectors;
     uint64_t m_offset = 0;               // bytes of data written so far
+    uint64_t m_valid = UINT64_MAX;       // the valid data length
     std::vector<SectorRange> m_unread;   // of the last read, relative to the buffer
 };
 
@@ -357,6 +369,7 @@ int WriteRecoveredFile(RecoveryWriterContext& context, const CFileNode* node, co
     } else if (runs && !compressed) {
         result = copier.PlainCopy(*runs, toWrite);
     } else if (runs) {
+        copier.SetValidDataLength(runs->GetValidDataLength());
         result = copier.CompressedCopy(*runs, size);
     } else if (size != 0) {
         result = kRecoverFailed;

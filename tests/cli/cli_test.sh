@@ -28,12 +28,12 @@ check "version lists the image formats" 1 "$(grep -c '^image formats: raw, split
 out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json); status=$?
 check "partitions status" 0 "$status"
 check "partitions json" "{\"device\":\"$fixtures/parts-mbr.img\",\"sectors\":327680,\"sector_size\":512,\"dynamic\":false,\"partitions\":[\
-{\"index\":1,\"start\":2048,\"sectors\":32768,\"fs\":\"FAT16\",\"label\":\"PRIMFAT16\"},\
-{\"index\":2,\"start\":34816,\"sectors\":16383,\"fs\":\"NTFS\",\"label\":\"PRIMNTFS\"},\
-{\"index\":3,\"start\":53248,\"sectors\":8192,\"fs\":\"FAT12\",\"label\":\"LOGFAT12\"},\
-{\"index\":4,\"start\":63488,\"sectors\":83968,\"fs\":\"FAT32\",\"label\":\"LOGFAT32\"},\
-{\"index\":5,\"start\":149504,\"sectors\":16384,\"fs\":\"exFAT\",\"label\":\"LOGEXFAT\"},\
-{\"index\":6,\"start\":280576,\"sectors\":20480,\"fs\":\"UNKNOWN\",\"label\":\"\"}],\"dynamic_volumes\":[]}" "$out"
+{\"index\":1,\"start\":2048,\"sectors\":32768,\"fs\":\"FAT16\",\"label\":\"PRIMFAT16\",\"table_type\":\"0x06\",\"type_name\":\"FAT16\"},\
+{\"index\":2,\"start\":34816,\"sectors\":16383,\"fs\":\"NTFS\",\"label\":\"PRIMNTFS\",\"table_type\":\"0x07\",\"type_name\":\"HPFS/NTFS/exFAT\"},\
+{\"index\":3,\"start\":53248,\"sectors\":8192,\"fs\":\"FAT12\",\"label\":\"LOGFAT12\",\"table_type\":\"0x01\",\"type_name\":\"FAT12\"},\
+{\"index\":4,\"start\":63488,\"sectors\":83968,\"fs\":\"FAT32\",\"label\":\"LOGFAT32\",\"table_type\":\"0x0C\",\"type_name\":\"W95 FAT32 (LBA)\"},\
+{\"index\":5,\"start\":149504,\"sectors\":16384,\"fs\":\"exFAT\",\"label\":\"LOGEXFAT\",\"table_type\":\"0x07\",\"type_name\":\"HPFS/NTFS/exFAT\"},\
+{\"index\":6,\"start\":280576,\"sectors\":20480,\"fs\":\"UNKNOWN\",\"label\":\"\",\"table_type\":\"0x85\",\"type_name\":\"Linux extended\"}],\"dynamic_volumes\":[]}" "$out"
 
 out=$("$korvix" partitions "$fixtures/dyn-raid5-0.img" "$fixtures/dyn-raid5-2.img" --json | grep -o '"dynamic_volumes":.*')
 check "dynamic volume with a member missing" \

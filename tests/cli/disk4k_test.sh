@@ -55,8 +55,8 @@ out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json)
 check "512-byte disk sector_size" 512 "$(json_of "$out" sector_size)"
 out=$("$korvix" info "$fixtures/disk4k-gpt.img" --json)
 check "info image logical" 4096 "$(json_of "$out" logical_sector_size)"
-"$korvix" partitions "$fixtures/disk4k-mbr.img" --sector-size 1024 >/dev/null 2>&1
-check "sector size 1024 is bad usage" 2 "$?"
+"$korvix" partitions "$fixtures/disk4k-mbr.img" --sector-size 8192 >/dev/null 2>&1
+check "sector size 8192 is bad usage" 2 "$?"
 
 files_and_recover gpt "$fixtures/disk4k-gpt.img" disk4k-gpt.img
 files_and_recover mbr "$fixtures/disk4k-mbr.img" disk4k-mbr.img --sector-size 4096

@@ -84,16 +84,14 @@ def compare(rec):
             if k == "d":
                 result(os.path.isdir(target), f"folder {path}", "missing")
                 continue
-            # One record, 40 names: the tree holds the file once, under one of them.
+            # One record, 40 names: recovered under each of them.
             if path.startswith("Links/"):
-                if not os.path.exists(target):
-                    continue
                 links += 1
             same_bytes(path, target, source(path))
             if os.path.exists(target):
                 got = os.stat(target).st_mtime_ns
                 result(got == (int(mtime) - EPOCH) * 100, f"{path} mtime", f"{got} for FILETIME {mtime}")
-        result(links == 1, "hard-linked file once", f"{links} copies")
+        result(links == 40, "hard-linked file under every name", f"{links} copies")
         for line in open(f"{fx}/ntfs.deleted"):
             path, record, name = line.rstrip("\n").split("\t")
             if name != "-":

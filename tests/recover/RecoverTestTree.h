@@ -26,6 +26,11 @@ public:
         if (!m_runs) m_runs = new IDataRunList;
         return *m_runs;
     }
+    /// Takes over `runs` in place of the plain list.
+    void SetRuns(IDataRunList* runs) {
+        delete m_runs;
+        m_runs = runs;
+    }
     void SetModificationTime(uint64_t t) { m_mtime = t; }
 
     int GetNameLength() const override { return static_cast<int>(m_name.size()); }

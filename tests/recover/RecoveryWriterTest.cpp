@@ -185,6 +185,45 @@ TEST_F(Writer, CompressedUnitsArePlainExpandedOrZero) {
     EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{65548, 65536 - 12}, {3 * 65536, 65536}}));
 }
 
+// A run list whose data was written only up to `valid` bytes.
+class ValidLengthRuns : public IDataRunList {
+public:
+    explicit ValidLengthRuns(uint64_t valid) : m_valid(valid) {}
+    uint64_t GetValidDataLength() const override { return m_valid; }
+
+private:
+    uint64_t m_valid;
+};
+
+// What the file system reads, not what the clusters hold: a stored unit
+// whose first chunk header is 0 holds no data (zeros, and incomplete), and
+// past the valid data length every byte is zero, compressed or not.
+TEST_F(Writer, ZerosWhereTheFileSystemHasNoData) {
+    disk.Bytes()[(64 + 40 * 8) * 512] = 0;
+    disk.Bytes()[(64 + 40 * 8) * 512 + 1] = 0;
+    auto* packed = new TestFileProperties(u"packed.bin", kAttrCompressed, 2 * 65536);
+    packed->SetRuns(new ValidLengthRuns(65536 + 1000));
+    packed->Runs().AddRun(40, 4);
+    packed->Runs().AddRun(DataRun::kSparse, 12);
+    packed->Runs().AddRun(100, 16);
+    RecoveryWriterContext context{&callback, &disk};
+    const std::string path = dir.Path() + "/packed.bin";
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, packed), path), kRecoverWritten);
+    std::string expected(2 * 65536, '\0');
+    expected.replace(65536, 1000, DiskBytes(100, 1000));
+    EXPECT_EQ(test::ReadAll(path), expected);
+    EXPECT_EQ(context.missing, (std::vector<MissingBytes>{{0, 65536}}));
+
+    auto* plain = new TestFileProperties(u"plain.bin", 0, 3 * 4096);
+    plain->SetRuns(new ValidLengthRuns(5000));
+    plain->Runs().AddRun(10, 3);
+    ASSERT_EQ(WriteRecoveredFile(context, test::AddNode(volume, plain), dir.Path() + "/plain.bin"), kRecoverWritten);
+    expected.assign(3 * 4096, '\0');
+    expected.replace(0, 5000, DiskBytes(10, 5000));
+    EXPECT_EQ(test::ReadAll(dir.Path() + "/plain.bin"), expected);
+    EXPECT_TRUE(context.missing.empty());
+}
+
 TEST_F(Writer, CompressedFileOnLargeClustersFails) {
     volume->SetVolumeLayout(64, 16);
     auto* props = new TestFileProperties(u"c.bin", kAttrCompressed, 10);

@@ -46,10 +46,9 @@ ByteSpan RecordExtent(ByteSpan record) {
 
 namespace {
 
-bool IsForbiddenNameChar(char16_t c) {
-    return c == u'*' || c == u'/' || c == u':' || c == u'<' || c == u'>' || c == u'?' || c == u'\\' || c == u'|' ||
-           c == u'"';
-}
+// Only the path separator and NUL: a name written from Linux (the POSIX
+// namespace) may hold any other character, ':', '\\' and '|' included.
+bool IsForbiddenNameChar(char16_t c) { return c == u'/' || c == u'\0'; }
 
 // Calls f(attribute) for each attribute from the first-attribute offset;
 // f returns false to stop. Answers false when a header does not fit.

@@ -95,6 +95,30 @@ void CutRunsToVolume(std::vector<NTFSRun>& runs, uint64_t volumeClusters, uint64
     }
 }
 
+// A base record that carries the number 0 in its header, when it carries one,
+// and is hidden and system as every metadata file is.
+bool IsRecordZero(ByteSpan record) {
+    const FileRecordHeader header = ReadFileRecordHeader(record);
+    if (header.IsExtension() || (header.recordNumber && *header.recordNumber != 0)) return false;
+    const auto si = FindAttribute(record, kAttrTypeStandardInformation, 0);
+    const auto info = si ? ParseStandardInformation(*si) : std::nullopt;
+    return info && (info->fileAttributes & 0x06) == 0x06;
+}
+
+bool IsExtensionOfRecordZero(ByteSpan record) {
+    const FileRecordHeader header = ReadFileRecordHeader(record);
+    return header.IsExtension() && (header.baseReference & kRecordNumberMask) == 0;
+}
+
+bool NamesMft(ByteSpan record) {
+    for (int n = 0;; ++n) {
+        const auto a = FindAttribute(record, kAttrTypeFileName, n);
+        if (!a) return false;
+        const auto fn = ParseFileName(*a);
+        if (fn && fn->name == u"$MFT") return true;
+    }
+}
+
 // One record of `R` sectors.
 bool ReadRecordAt(IStorageDev& device, int64_t sector, uint32_t R, std::vector<uint8_t>& buffer) {
     buffer.assign(SectorBytes(R), 0);
@@ -106,7 +130,13 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint32_t R, uint64_t 
     std::vector<uint8_t> buffer;
     if (!ReadRecordAt(device, sector, R, buffer)) return false;
     CFileRecordView view(buffer, CFileRecordView::Mode::Borrow);
-    if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$MFT")) return false;
+    if (!view.IsValid()) return false;
+    // The $MFT's own name may have moved into an extension record (a large,
+    // fragmented $MFT): then its attribute list must lead to that name.
+    const bool hasBaseName = FindAttribute(view.Record(), kAttrTypeFileName, 0).has_value();
+    if (hasBaseName ? !IsHiddenSystemFileAfterFixups(view.Record(), u"$MFT") : !IsRecordZero(view.Record()))
+        return false;
+    bool named = hasBaseName;
 
     std::vector<NTFSRun> runs;
     AppendUnnamedDataRuns(view.Record(), runs);
@@ -129,7 +159,10 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint32_t R, uint64_t 
                 std::vector<uint8_t> ext;
                 if (ReadRecordAt(device, at, R, ext)) {
                     CFileRecordView extView(ext, CFileRecordView::Mode::Borrow);
-                    if (extView.IsValid()) AppendUnnamedDataRuns(extView.Record(), runs);
+                    if (extView.IsValid() && IsExtensionOfRecordZero(extView.Record())) {
+                        AppendUnnamedDataRuns(extView.Record(), runs);
+                        named = named || NamesMft(extView.Record());
+                    }
                 }
                 it = pending.erase(it);
                 progress = true;
@@ -137,6 +170,7 @@ bool LoadFrom(IStorageDev& device, uint64_t P, uint32_t S, uint32_t R, uint64_t 
         }
         std::sort(runs.begin(), runs.end(), [](const NTFSRun& a, const NTFSRun& b) { return a.vcn < b.vcn; });
     }
+    if (!named) return false;
     CutRunsToVolume(runs, volumeClusters, P);
     if (runs.empty()) return false;
     info.mftSector = sector;

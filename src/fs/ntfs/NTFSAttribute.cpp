@@ -17,6 +17,13 @@ ByteSpan NTFSAttribute::MappingPairs() const {
     return bytes.subspan(mappingPairsOffset);
 }
 
+std::u16string NTFSAttribute::Name() const {
+    std::u16string name;
+    if (nameLength == 0 || !InRange(bytes.size(), nameOffset, size_t{nameLength} * 2)) return name;
+    for (size_t i = 0; i < nameLength; ++i) name.push_back(static_cast<char16_t>(LoadU16LE(bytes, nameOffset + 2 * i)));
+    return name;
+}
+
 std::optional<NTFSAttribute> ParseAttribute(ByteSpan record, size_t offset) {
     NTFSAttribute a;
     a.offset = offset;

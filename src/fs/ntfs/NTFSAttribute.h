@@ -34,6 +34,9 @@ struct NTFSAttribute {
     uint64_t initializedSize = 0;
 
     [[nodiscard]] bool IsNamed() const { return nameLength != 0; }
+    /// The attribute's name (a stream's name for $DATA); empty when unnamed
+    /// or when it does not fit in the attribute.
+    [[nodiscard]] std::u16string Name() const;
     /// The resident value (empty for a non-resident attribute).
     [[nodiscard]] ByteSpan Value() const;
     /// The mapping pairs area (empty for a resident attribute).

@@ -43,6 +43,7 @@ inline constexpr uint16_t kAttrFlagEncrypted = 0x4000;
 inline constexpr uint32_t kFileNameDirectory = 0x10000000;
 /// Record number of the root directory.
 inline constexpr int64_t kRootRecordNumber = 5;
+inline constexpr int64_t kExtendRecordNumber = 11;
 /// Low 48 bits of a file reference: the record number.
 inline constexpr uint64_t kRecordNumberMask = 0x0000FFFFFFFFFFFFull;
 

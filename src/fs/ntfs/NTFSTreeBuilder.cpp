@@ -104,6 +104,65 @@ bool ReadAllRecords(IStorageDev& device, uint64_t P, uint32_t S, NTFSBuildState&
     return filled == 0 || flush();
 }
 
+// Hidden and system, with a name of the metadata table among the names of
+// its base and extension records.
+bool IsHiddenSystemRecordSet(CNTFSRecordSet& set) {
+    const auto si = set.FindAttribute(kAttrTypeStandardInformation, 0);
+    const auto info = si ? ParseStandardInformation(si->attribute) : std::nullopt;
+    if (!info || (info->fileAttributes & 0x06) != 0x06) return false;
+    for (const NTFSFileName& fn : CollectLinkNames(set))
+        for (const SystemFileEntry& e : SystemFileTable())
+            if (e.name == fn.name) return true;
+    return false;
+}
+
+// The further names of a hard-linked file: each an info of its own, under
+// its own parent, sharing the record (and its data) with `primary`.
+void AddLinkInfos(CCommonFileRecordInfo& primary, CNTFSRecordSet& set, NTFSBuildState& state) {
+    std::vector<NTFSFileName> names = CollectLinkNames(set);
+    if (names.size() < 2) return;
+    const std::u16string_view primaryName(primary.properties->GetName());
+    // The primary name is the one MakeNTFSFileProperties chose.
+    auto same = std::find_if(names.begin(), names.end(), [&](const NTFSFileName& n) {
+        return n.name == primaryName && n.ParentRecord() == primary.parent;
+    });
+    if (same == names.end())
+        same = std::find_if(names.begin(), names.end(), [&](const NTFSFileName& n) { return n.name == primaryName; });
+    // A primary chosen by a short alias takes the long name of its folder,
+    // which would otherwise show the file twice there.
+    if (same == names.end()) {
+        same = std::find_if(names.begin(), names.end(),
+                            [&](const NTFSFileName& n) { return n.ParentRecord() == primary.parent; });
+        if (same != names.end()) primary.properties->SetName(same->name);
+    }
+    if (same != names.end()) names.erase(same);
+    const auto count = static_cast<uint32_t>(names.size() + 1);
+    primary.properties->SetLinkCount(count);
+    for (const NTFSFileName& n : names) {
+        auto link = std::make_unique<CCommonFileRecordInfo>();
+        link->isDirectory = 0;
+        link->recordSector = primary.recordSector;
+        link->recordNumber = primary.recordNumber;
+        link->parent = n.ParentRecord();
+        link->properties = primary.properties->CloneAsLink(
+            std::u16string_view(n.name).substr(0, CNTFSFileProperties::kMaxNameLength));
+        state.infos.push_back(std::move(link));
+    }
+}
+
+// $Extend is shown only for the children it holds.
+void DropEmptyExtendFolder(CFileNode* container) {
+    for (CFileNode* child = container->GetFirstChild(); child; child = child->GetNextSibling()) {
+        const CCommonFileRecordInfo* info = InfoOf(child);
+        if (!info || info->recordNumber != kExtendRecordNumber || !info->isDirectory) continue;
+        if (!child->GetFirstChild()) {
+            container->RemoveChild(child);
+            FreeTree(child);
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t sectorsPerRecord, uint64_t firstSectorIndex,
@@ -118,16 +177,29 @@ void ProcessRecordBatch(std::span<uint8_t> sectors, uint32_t sectorsPerRecord, u
         CNTFSRecordSet set(record, sector, &device, {});
         if (!set.IsValid()) continue;
         const FileRecordHeader header = set.BaseHeader();
-        if (header.IsExtension() || IsHiddenSystemFileAfterFixups(set.BaseRecord())) continue;
+        if (header.IsExtension()) continue;
+        const auto number = static_cast<int64_t>((firstSectorIndex + f) / sectorsPerRecord);
+        // $Extend stays as the folder of its children that are no metadata
+        // files themselves ($Deleted, $RmMetadata); an empty one is dropped later.
+        const bool extendFolder = number == kExtendRecordNumber && header.IsDirectory();
+        if (!extendFolder && IsHiddenSystemFileAfterFixups(set.BaseRecord())) continue;
+        const bool namedElsewhere = !FindAttribute(set.BaseRecord(), kAttrTypeFileName, 0).has_value();
 
         auto info = std::make_unique<CCommonFileRecordInfo>();
         info->isDirectory = header.IsDirectory();
         info->recordSector = sectorNumbers[f];
-        info->recordNumber = static_cast<int64_t>((firstSectorIndex + f) / sectorsPerRecord);
+        info->recordNumber = number;
         set.SetExtensions(CollectExtensionRecordsAfterFixups(set.BaseRecord(), sector, state.mft.Location(volumeStart, sectorsPerCluster), device));
+        // A metadata file whose names moved into extension records (the
+        // $MFT of a large volume) is known by those names.
+        if (namedElsewhere && !extendFolder && IsHiddenSystemRecordSet(set)) continue;
         int64_t parent = -1;
         info->properties = MakeNTFSFileProperties(sector, set, sectorsPerCluster, &parent);
-        if (info->properties) info->parent = parent;
+        if (info->properties) {
+            info->parent = parent;
+            info->properties->SetRecordNumber(number);
+            if (!info->isDirectory) AddLinkInfos(*info, set, state);
+        }
         state.infos.push_back(std::move(info));
     }
 }
@@ -263,6 +335,7 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
     for (auto& info : state.infos) byParent.emplace(info->parent, info.get());
     auto* container = new CFileNode;
     const bool linked = LinkByParent(container, byParent, state.mft, P, S, callback);
+    if (linked) DropEmptyExtendFolder(container);
     if (linked) {
         if (CFileNode* lost = DisposeOrphans(byParent, callback)) container->AppendChild(lost);
     }

@@ -30,6 +30,36 @@ std::unique_ptr<CNTFSRecordSet> OpenNodeRecordSet(const CFileNode& node, IStorag
     return set;
 }
 
+size_t AddNamedStreamNodes(CFileNode* root, IStorageDev& device) {
+    std::vector<CFileNode*> files;
+    for (std::vector<CFileNode*> stack{root}; !stack.empty();) {
+        CFileNode* node = stack.back();
+        stack.pop_back();
+        for (CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
+            const auto* p = dynamic_cast<const CNTFSFileProperties*>(c->GetProperties());
+            if (c->GetFirstChild()) stack.push_back(c);
+            if (p && !p->IsDirectory() && p->GetStreamName().empty() && p->GetRecordSector() >= 0) files.push_back(c);
+        }
+    }
+    size_t added = 0;
+    for (CFileNode* file : files) {
+        auto set = OpenNodeRecordSet(*file, device);
+        if (!set) continue;
+        const auto& props = dynamic_cast<const CNTFSFileProperties&>(*file->GetProperties());
+        CFileNode* after = file;
+        for (const std::u16string& stream : NamedDataStreams(*set)) {
+            auto p = MakeNTFSStreamProperties(props, *set, stream);
+            if (!p) continue;
+            auto* node = new CFileNode;
+            node->SetProperties(p.release());
+            file->GetParent()->InsertChildAfter(after, node);
+            after = node;
+            ++added;
+        }
+    }
+    return added;
+}
+
 bool ReadAttributeValue(const NTFSAttribute& a, IStorageDev& device, uint64_t volumeStart, uint32_t sectorsPerCluster,
                         std::span<uint8_t> buffer, size_t& length) {
     length = 0;
@@ -67,10 +97,13 @@ bool ReadResidentData(const CFileNode& node, IStorageDev& device, std::span<uint
     length = 0;
     auto set = OpenNodeRecordSet(node, device);
     if (!set) return false;
+    // A stream's node reads its own named $DATA; a file's, the unnamed one.
+    const auto* p = dynamic_cast<const CNTFSFileProperties*>(node.GetProperties());
+    const std::u16string stream = p ? p->GetStreamName() : std::u16string();
     for (int n = 0;; ++n) {
         const auto located = set->FindAttribute(kAttrTypeData, n);
         if (!located) return false;
-        if (located->attribute.IsNamed()) continue;
+        if (stream.empty() ? located->attribute.IsNamed() : located->attribute.Name() != stream) continue;
         if (located->attribute.nonResident) return false;
         return ReadAttributeValue(located->attribute, device, 0, 1, buffer, length);
     }

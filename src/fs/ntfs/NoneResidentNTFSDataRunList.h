@@ -4,6 +4,7 @@
 // between runs) are a run of DataRun::kMissing, so every run keeps its VCN.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "fs/ntfs/RunList.h"
@@ -13,8 +14,10 @@ namespace korvix {
 
 class CNoneResidentNTFSDataRunList final : public IDataRunList {
 public:
-    /// `runs` sorted by VCN.
-    explicit CNoneResidentNTFSDataRunList(const std::vector<NTFSRun>& runs) {
+    /// `runs` sorted by VCN; `validDataLength` is the stream's initialized
+    /// size: the clusters past it were never written and read as zeros.
+    explicit CNoneResidentNTFSDataRunList(const std::vector<NTFSRun>& runs, uint64_t validDataLength = UINT64_MAX)
+        : m_validDataLength(validDataLength) {
         m_runs.reserve(runs.size());
         uint64_t vcn = 0;
         for (const NTFSRun& r : runs) {
@@ -27,6 +30,10 @@ public:
             vcn = r.vcn + r.length;
         }
     }
+    [[nodiscard]] uint64_t GetValidDataLength() const override { return m_validDataLength; }
+
+private:
+    uint64_t m_validDataLength;
 };
 
 }  // namespace korvix

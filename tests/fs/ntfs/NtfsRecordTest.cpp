@@ -199,7 +199,7 @@ TEST_F(NtfsRecords, ValidityAndFixups) {
         {"sector 1 trailer differs", 1022, static_cast<uint8_t>(good[1022] ^ 0xFF)},
         {"signature", 0, 'X'},
         {"update-sequence offset 8", 4, 8},
-        {"colon in the name", fn + 24 + 0x42, ':'},
+        {"slash in the name", fn + 24 + 0x42, '/'},
         {"first attribute length past the record", LoadU16LE(good, 0x14) + 5u, 0x40},
         {"$FILE_NAME name length past the attribute", fn + 24 + 0x40, 0xF0},
     };

@@ -66,7 +66,7 @@ TEST_F(NtfsVolume, EveryLiveFileHasTheSizeAndTimesTheMountShowed) {
     }
 }
 
-TEST_F(NtfsVolume, NoMetadataFilesAndHardLinksShowOnce) {
+TEST_F(NtfsVolume, NoMetadataFilesAndHardLinksShowUnderEveryName) {
     ASSERT_NE(s_tree, nullptr);
     const auto paths = PathsBelow(s_tree);
     std::set<std::string> live;
@@ -81,7 +81,7 @@ TEST_F(NtfsVolume, NoMetadataFilesAndHardLinksShowOnce) {
         }
         EXPECT_TRUE(live.count(path)) << "unexpected live node " << path;
     }
-    EXPECT_EQ(links, 1);
+    EXPECT_EQ(links, 40);
     EXPECT_EQ(paths.count("$MFT"), 0u);
     EXPECT_EQ(paths.count("$Bitmap"), 0u);
     EXPECT_EQ(paths.count("LostFiles"), 0u);
