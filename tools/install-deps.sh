@@ -8,9 +8,10 @@
 # scripts run comes from one of these packages.
 set -eu
 
-# Building the korvix tool, with the disk image formats' libraries.
+# Building the korvix tool, with the disk image formats' libraries and Boost's
+# regular expressions (the file search's name and type masks).
 TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev \
-pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev"
+pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev libboost-regex-dev"
 # Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # Building the desktop application, and what it uses at run time (the URL
