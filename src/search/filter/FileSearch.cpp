@@ -11,11 +11,7 @@ size_t SearchFiles(const SearchCriteria& criteria, CFileSystemNode* root, std::v
     CFileNode* node = criteria.place->GetFirstChild();
     while (node) {
         const IFileProperties* file = node->GetProperties();
-        if (file && NodeMatchesCriteria(*node, criteria) && !file->IsDirectory()) {
-            results.push_back(node);
-            if (criteria.autoSelect && root && file->GetCheckState() != kChecked)
-                root->SetCheckState(node, false, kToggle);
-        }
+        if (file && NodeMatchesCriteria(*node, criteria) && !file->IsDirectory()) results.push_back(node);
         if (CFileNode* child = node->GetFirstChild()) {
             node = child;
             continue;
@@ -23,6 +19,10 @@ size_t SearchFiles(const SearchCriteria& criteria, CFileSystemNode* root, std::v
         while (node && node != criteria.place && !node->GetNextSibling()) node = node->GetParent();
         node = (node && node != criteria.place) ? node->GetNextSibling() : nullptr;
     }
+    // Checking a file changes no test, so the files found are checked after
+    // the walk, in one pass: toggling them one by one through SetCheckState
+    // recounts a folder's children for every file in it.
+    if (criteria.autoSelect && root) root->CheckNodes(std::span(results).subspan(before));
     return results.size() - before;
 }
 
