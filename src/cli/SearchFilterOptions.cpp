@@ -112,8 +112,7 @@ void AddSearchFilterOptions(CLI::App* sub, SearchFilterOptions& options) {
         ->check(Checker(ParseDate, "YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS"));
 }
 
-bool BuildSearchFilter(const SearchFilterOptions& options, std::vector<SearchCriteria>& criteria,
-                       std::string& error) {
+bool BuildSearchFilter(const SearchFilterOptions& options, std::vector<SearchCriteria>& criteria, std::string& error) {
     criteria.clear();
     core::FileQuery query;
     query.name = options.name;

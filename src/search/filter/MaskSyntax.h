@@ -9,6 +9,7 @@
 #pragma once
 
 #include <boost/regex.hpp>
+
 #include <string>
 #include <string_view>
 

@@ -36,17 +36,17 @@ struct SearchCriteria {
     /// Longest type mask; a longer list of extensions does not fit.
     static constexpr size_t kMaxTypeMaskLength = 1024;
 
-    std::u16string nameMask = u"*";    ///< "*" when the user left it empty
-    bool autoSelect = false;           ///< check every file found
-    CFileNode* place = nullptr;        ///< search below this node
-    uint32_t criteria = 0;             ///< kCriteria* bits of the rules that apply
-    std::u16string typeMask = u"*";    ///< ";"-separated extensions
-    std::u16string typeText;           ///< the chosen type's name
+    std::u16string nameMask = u"*";  ///< "*" when the user left it empty
+    bool autoSelect = false;         ///< check every file found
+    CFileNode* place = nullptr;      ///< search below this node
+    uint32_t criteria = 0;           ///< kCriteria* bits of the rules that apply
+    std::u16string typeMask = u"*";  ///< ";"-separated extensions
+    std::u16string typeText;         ///< the chosen type's name
     uint32_t dateField = kDateModified;
-    uint64_t dateFrom = 0;             ///< FILETIME, inclusive
-    uint64_t dateTo = 0;               ///< FILETIME, inclusive
+    uint64_t dateFrom = 0;  ///< FILETIME, inclusive
+    uint64_t dateTo = 0;    ///< FILETIME, inclusive
     uint32_t sizeMode = kSizeSmallerThan;
-    uint64_t sizeLimit = 0;            ///< bytes (the dialog's KB × 1024)
+    uint64_t sizeLimit = 0;  ///< bytes (the dialog's KB × 1024)
     bool caseSensitive = false;
     bool includeEncrypted = true;
     // Built from the fields above by CompileSearchCriteria.

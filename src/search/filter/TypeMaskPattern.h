@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/regex.hpp>
+
 #include <string>
 #include <string_view>
 

@@ -119,11 +119,16 @@ TEST(TypeMaskPattern, EachExtensionEndsTheName) {
         bool matches;
     };
     const Case cases[] = {
-        {u".doc;.dot", u"letter.doc", true},  {u".doc;.dot", u"LETTER.DOT", true},
-        {u".doc;.dot", u"letter.docx", false}, {u".doc;.dot", u"doc", false},
-        {u".doc;.dot", u"a.doc.bak", false},  {u".tar.gz", u"x.tar.gz", true},
-        {u".tar.gz", u"x.tarxgz", false},     {u".jpg", u"ÉTÉ.JPG", true},
-        {u"*", u"anything at all", true},     {u"", u"anything", true},
+        {u".doc;.dot", u"letter.doc", true},
+        {u".doc;.dot", u"LETTER.DOT", true},
+        {u".doc;.dot", u"letter.docx", false},
+        {u".doc;.dot", u"doc", false},
+        {u".doc;.dot", u"a.doc.bak", false},
+        {u".tar.gz", u"x.tar.gz", true},
+        {u".tar.gz", u"x.tarxgz", false},
+        {u".jpg", u"ÉTÉ.JPG", true},
+        {u"*", u"anything at all", true},
+        {u"", u"anything", true},
         {u"*", u"a:b", false},
     };
     for (const Case& c : cases) {

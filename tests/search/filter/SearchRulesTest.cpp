@@ -22,15 +22,15 @@ TEST(FileAttributeFilter, OneSharedBitAmongTheConsideredOnes) {
         bool accepted;
     };
     const Case cases[] = {
-        {-1, 0, 0xFF, true},                          // everything, when attributes are known
-        {-1, 0, 0xFF & ~kValidAttributes, false},     // unknown attributes: refused even by -1
+        {-1, 0, 0xFF, true},                       // everything, when attributes are known
+        {-1, 0, 0xFF & ~kValidAttributes, false},  // unknown attributes: refused even by -1
         {0x40, 0x40, 0xFF & ~kValidAttributes, false},
         {0x40, 0x40, 0xFF, true},
         {0x40, 0x20, 0xFF, false},
         {0x41, 0x21, 0xFF, true},
         {0x400, 0x400, 0xFF, true},
         {0x800, 0x801, 0xFF, true},
-        {0x80, 0x80, 0xFF, false},                    // bits outside the list are not looked at
+        {0x80, 0x80, 0xFF, false},  // bits outside the list are not looked at
         {0x1000, 0x1000, 0xFF, false},
         {0, 0xFFFF, 0xFF, false},
     };
@@ -74,22 +74,102 @@ TEST(SearchCriteria, TheRulesOfOneNode) {
     const Case cases[] = {
         {"no rule", [](SearchCriteria&) {}, &plain, true},
         {"name mask", [](SearchCriteria& c) { c.nameMask = u"*.txt"; }, &plain, true},
-        {"name mask, case sensitive", [](SearchCriteria& c) { c.nameMask = u"*.txt"; c.caseSensitive = true; }, &plain, false},
+        {"name mask, case sensitive",
+         [](SearchCriteria& c) {
+             c.nameMask = u"*.txt";
+             c.caseSensitive = true;
+         },
+         &plain, false},
         {"type, not ticked", [](SearchCriteria& c) { c.typeMask = u".doc"; }, &plain, true},
-        {"type, ticked", [](SearchCriteria& c) { c.typeMask = u".doc"; c.criteria = kCriteriaType; }, &plain, false},
-        {"encrypted excluded", [](SearchCriteria& c) { c.criteria = kCriteriaOther; c.includeEncrypted = false; }, &encrypted, false},
-        {"encrypted excluded, plain file", [](SearchCriteria& c) { c.criteria = kCriteriaOther; c.includeEncrypted = false; }, &plain, true},
-        {"encrypted, other parameters not ticked", [](SearchCriteria& c) { c.includeEncrypted = false; }, &encrypted, true},
-        {"bigger than 0 takes an empty file", [](SearchCriteria& c) { c.criteria = kCriteriaSize; c.sizeMode = kSizeBiggerThan; }, &plain, true},
-        {"smaller than 0 is at most 0", [](SearchCriteria& c) { c.criteria = kCriteriaSize; c.sizeMode = kSizeSmallerThan; }, &plain, true},
-        {"bigger than 1", [](SearchCriteria& c) { c.criteria = kCriteriaSize; c.sizeMode = kSizeBiggerThan; c.sizeLimit = 1; }, &plain, false},
-        {"unknown size", [](SearchCriteria& c) { c.criteria = kCriteriaSize; c.sizeMode = kSizeBiggerThan; }, &noSize, false},
-        {"modified, both ends included", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateFrom = 500; c.dateTo = 500; }, &plain, true},
-        {"modified, range given backwards", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateFrom = 600; c.dateTo = 400; }, &plain, true},
-        {"modified, outside", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateFrom = 501; c.dateTo = 1000; }, &plain, false},
-        {"created", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateField = kDateCreated; c.dateFrom = 0; c.dateTo = 100; }, &plain, true},
-        {"accessed", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateField = kDateAccessed; c.dateFrom = 0; c.dateTo = 100; }, &plain, false},
-        {"a RAW file has no dates", [](SearchCriteria& c) { c.criteria = kCriteriaDate; c.dateFrom = 0; c.dateTo = ~0ull; }, &raw, false},
+        {"type, ticked",
+         [](SearchCriteria& c) {
+             c.typeMask = u".doc";
+             c.criteria = kCriteriaType;
+         },
+         &plain, false},
+        {"encrypted excluded",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaOther;
+             c.includeEncrypted = false;
+         },
+         &encrypted, false},
+        {"encrypted excluded, plain file",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaOther;
+             c.includeEncrypted = false;
+         },
+         &plain, true},
+        {"encrypted, other parameters not ticked", [](SearchCriteria& c) { c.includeEncrypted = false; }, &encrypted,
+         true},
+        {"bigger than 0 takes an empty file",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaSize;
+             c.sizeMode = kSizeBiggerThan;
+         },
+         &plain, true},
+        {"smaller than 0 is at most 0",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaSize;
+             c.sizeMode = kSizeSmallerThan;
+         },
+         &plain, true},
+        {"bigger than 1",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaSize;
+             c.sizeMode = kSizeBiggerThan;
+             c.sizeLimit = 1;
+         },
+         &plain, false},
+        {"unknown size",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaSize;
+             c.sizeMode = kSizeBiggerThan;
+         },
+         &noSize, false},
+        {"modified, both ends included",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateFrom = 500;
+             c.dateTo = 500;
+         },
+         &plain, true},
+        {"modified, range given backwards",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateFrom = 600;
+             c.dateTo = 400;
+         },
+         &plain, true},
+        {"modified, outside",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateFrom = 501;
+             c.dateTo = 1000;
+         },
+         &plain, false},
+        {"created",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateField = kDateCreated;
+             c.dateFrom = 0;
+             c.dateTo = 100;
+         },
+         &plain, true},
+        {"accessed",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateField = kDateAccessed;
+             c.dateFrom = 0;
+             c.dateTo = 100;
+         },
+         &plain, false},
+        {"a RAW file has no dates",
+         [](SearchCriteria& c) {
+             c.criteria = kCriteriaDate;
+             c.dateFrom = 0;
+             c.dateTo = ~0ull;
+         },
+         &raw, false},
     };
     for (const Case& c : cases) {
         SearchCriteria criteria;

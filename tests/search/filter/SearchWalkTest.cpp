@@ -70,25 +70,28 @@ TEST(FileSearch, BiggerThanZeroTakesEveryFileIncludingEmptyOnes) {
         if (!node->GetProperties()->IsDirectory()) files.push_back(path);
 
     const auto all = PathsOf(top, Search(top, [](SearchCriteria& c) {
-        c.criteria = kCriteriaSize;
-        c.sizeMode = kSizeBiggerThan;
-    }));
+                                 c.criteria = kCriteriaSize;
+                                 c.sizeMode = kSizeBiggerThan;
+                             }));
     EXPECT_EQ(all, files);  // depth first, children in order, folders never listed
     EXPECT_NE(std::find(all.begin(), all.end(), "EMPTY.DAT"), all.end());
 
     const auto nonEmpty = PathsOf(top, Search(top, [](SearchCriteria& c) {
-        c.criteria = kCriteriaSize;
-        c.sizeMode = kSizeBiggerThan;
-        c.sizeLimit = 1;
-    }));
+                                      c.criteria = kCriteriaSize;
+                                      c.sizeMode = kSizeBiggerThan;
+                                      c.sizeLimit = 1;
+                                  }));
     EXPECT_EQ(std::find(nonEmpty.begin(), nonEmpty.end(), "EMPTY.DAT"), nonEmpty.end());
     EXPECT_EQ(nonEmpty.size(), all.size() - 1);
 
-    const auto atMost600 = PathsOf(top, Search(top, [](SearchCriteria& c) {
-        c.nameMask = u"*.txt";
-        c.criteria = kCriteriaSize;
-        c.sizeLimit = 600;  // README.TXT is exactly 600 bytes
-    }), true);
+    const auto atMost600 = PathsOf(top,
+                                   Search(top,
+                                          [](SearchCriteria& c) {
+                                              c.nameMask = u"*.txt";
+                                              c.criteria = kCriteriaSize;
+                                              c.sizeLimit = 600;  // README.TXT is exactly 600 bytes
+                                          }),
+                                   true);
     EXPECT_EQ(atMost600, std::vector<std::string>{"README.TXT"});
 }
 
@@ -97,20 +100,26 @@ TEST(FileSearch, ADateRangeGivenBackwardsFindsTheSameFiles) {
     ASSERT_NE(opened, nullptr);
     CFileSystemNode& top = Top(*opened);
     // The fixture's modification times (fat16.list): April to August 2023.
-    const std::vector<std::string> expected = {"README.TXT",          "Documents/Reports/Annual report 2026.txt",
+    const std::vector<std::string> expected = {"README.TXT",           "Documents/Reports/Annual report 2026.txt",
                                                "Documents/letter.doc", "Photos/HOLIDAY.PNG",
                                                "Frag/FILLER2.BIN",     "Frag/Fragmented video.mov"};
     static const uint64_t from = Day(2023, 4, 1), to = Day(2023, 9, 1);
-    const auto forwards = PathsOf(top, Search(top, [](SearchCriteria& c) {
-        c.criteria = kCriteriaDate;
-        c.dateFrom = from;
-        c.dateTo = to;
-    }), true);
-    const auto backwards = PathsOf(top, Search(top, [](SearchCriteria& c) {
-        c.criteria = kCriteriaDate;
-        c.dateFrom = to;
-        c.dateTo = from;
-    }), true);
+    const auto forwards = PathsOf(top,
+                                  Search(top,
+                                         [](SearchCriteria& c) {
+                                             c.criteria = kCriteriaDate;
+                                             c.dateFrom = from;
+                                             c.dateTo = to;
+                                         }),
+                                  true);
+    const auto backwards = PathsOf(top,
+                                   Search(top,
+                                          [](SearchCriteria& c) {
+                                              c.criteria = kCriteriaDate;
+                                              c.dateFrom = to;
+                                              c.dateTo = from;
+                                          }),
+                                   true);
     EXPECT_EQ(std::set<std::string>(forwards.begin(), forwards.end()),
               std::set<std::string>(expected.begin(), expected.end()));
     EXPECT_EQ(forwards, backwards);
@@ -153,8 +162,8 @@ TEST(FileSearch, AutoSelectChecksTheFilesFoundAndSettlesTheirFolders) {
     }
     EXPECT_EQ(state("notes.txt"), kChecked);
     EXPECT_EQ(state("Documents/letter.doc"), kUnchecked);
-    EXPECT_EQ(state("Documents/Reports"), kChecked);      // its only file was found
-    EXPECT_EQ(state("Documents"), kPartlyChecked);        // letter.doc was not
+    EXPECT_EQ(state("Documents/Reports"), kChecked);  // its only file was found
+    EXPECT_EQ(state("Documents"), kPartlyChecked);    // letter.doc was not
     EXPECT_EQ(state("Photos"), kUnchecked);
     FileSelectionStats stats;
     top.GetSelectionStats(stats);
