@@ -8,10 +8,11 @@
 # scripts run comes from one of these packages.
 set -eu
 
-# Building the korvix tool, with the disk image formats' libraries and zlib
-# (the signature search inflates gzip streams to find their end).
+# Building the korvix tool, with the disk image formats' libraries, zlib (the
+# signature search inflates gzip streams to find their end) and Boost's
+# regular expressions (the file search's name and type masks).
 TOOL="cmake ninja-build ccache g++ libcli11-dev nlohmann-json3-dev \
-pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev zlib1g-dev"
+pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev zlib1g-dev libboost-regex-dev"
 # Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # Building the desktop application, and what it uses at run time (the URL

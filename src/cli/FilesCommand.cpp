@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvix files DEVICE --at SECTOR [--json] [--deleted-only] [--streams]: the directory
-// tree of a volume, deleted files included.
+// korvix files DEVICE --at SECTOR [--json] [--deleted-only] [--streams] [filters]:
+// the directory tree of a volume, deleted files included; with the file
+// search's filters (--name, --type, sizes, dates) only the files that pass them.
 #include <ctime>
 #include <iostream>
 
 #include "cli/BuildProgress.h"
 #include "cli/Command.h"
 #include "cli/Output.h"
+#include "cli/SearchFilterOptions.h"
 #include "cli/VolumeSourceOptions.h"
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NodeRecordAccess.h"
+#include "core/Recovery.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
 #include "platform/FileTime.h"
@@ -23,6 +26,7 @@ struct FilesOptions {
     bool json = false;
     bool deletedOnly = false;
     bool streams = false;
+    SearchFilterOptions search;
 };
 
 // A FILETIME as "2026-12-13T14:30:00" (the value's own clock: FAT times carry
@@ -66,6 +70,12 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
 
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     std::string error;
+    core::FileFilter filter;
+    filter.deletedOnly = options.deletedOnly;
+    if (!BuildSearchFilter(options.search, filter.search, error)) return Fail(error);
+    // The search's results are files: with a search filter, folders are not listed.
+    const bool searching = !filter.search.empty();
+    const core::FileSelector takes = core::MakeFileSelector(filter);
     BuildProgress progress(global.quiet || options.json);
     std::unique_ptr<core::OpenedVolume> volume = OpenVolumeTree(options.source, progress, error, global.quiet || options.json);
     if (!volume) return Fail(error);
@@ -76,7 +86,9 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
         const IFileProperties* p = node->GetProperties();
         if (!p) return;
-        if (options.deletedOnly && !(p->GetState() & kStateDeleted)) return;
+        if (p->IsDirectory() ? searching || (options.deletedOnly && !(p->GetState() & kStateDeleted))
+                             : !takes(*node, path))
+            return;
         if (options.json) {
             PrintJson(Describe(node, path));
             return;
@@ -101,6 +113,7 @@ void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& co
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
     sub->add_flag("--streams", options->streams,
                   "NTFS: list each file's named data streams too, as FILE:STREAM with their size");
+    AddSearchFilterOptions(sub, options->search);
     commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});
 }
 

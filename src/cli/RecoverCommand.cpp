@@ -11,6 +11,7 @@
 #include "cli/LogSetup.h"
 #include "cli/Output.h"
 #include "cli/RecoverProgress.h"
+#include "cli/SearchFilterOptions.h"
 #include "cli/VolumeSourceOptions.h"
 #include "core/AutoRecovery.h"
 #include "core/Recovery.h"
@@ -30,6 +31,8 @@ struct RecoverOptions {
     bool autoMode = false;
     bool noFullScan = false;  // --auto without the whole-disk read
     bool streams = false;     // named data streams too, beside their files
+    SearchFilterOptions search;
+    std::vector<SearchCriteria> criteria;  // compiled from `search` before the run
 };
 
 // The request for one volume: the filters applied to its tree, then the
@@ -40,7 +43,7 @@ core::RecoveryRequest Request(CFileSystemNode& top, IStorageDev* source, const R
     request.source = source;
     request.volume = &top;
     request.destination = options.to;
-    request.select = core::MakeFileSelector({options.mask, options.deletedOnly});
+    request.select = core::MakeFileSelector({options.mask, options.deletedOnly, options.criteria});
     request.allowOnSource = options.allowSameDisk;
     request.progress = &progress;
     request.pump = progress.Pump();
@@ -231,7 +234,10 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
                   "NTFS: write each file's named data streams too, beside it as FILE%3ASTREAM");
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");
     sub->add_flag("--json", options->json, "Print one JSON summary");
+    AddSearchFilterOptions(sub, options->search);
     commands.push_back({sub, [options, &global] {
+                            std::string error;
+                            if (!BuildSearchFilter(options->search, options->criteria, error)) return Fail(error);
                             return options->autoMode ? RunAutoRecover(*options, global) : RunRecover(*options, global);
                         }});
 }

@@ -51,6 +51,7 @@ FileSelector MakeFileSelector(const FileFilter& filter) {
     return [filter](const CFileNode& file, const std::string& path) {
         const IFileProperties& props = *file.GetProperties();
         if (filter.deletedOnly && !(props.GetState() & kStateDeleted)) return false;
+        if (!NodeMatchesAll(file, filter.search)) return false;
         if (filter.mask.empty()) return true;
         const bool byPath = filter.mask.find('/') != std::string::npos;
         const std::string subject = byPath ? path : Utf16ToUtf8(props.GetName());

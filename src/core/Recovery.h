@@ -17,6 +17,7 @@
 #include "recover/DestinationChecks.h"
 #include "recover/FileRecoverCallback.h"
 #include "recover/RecoverJobs.h"
+#include "search/filter/SearchCriteria.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix::core {
@@ -25,12 +26,15 @@ namespace korvix::core {
 /// ("docs/a.txt"). Folders are never asked: they follow their files.
 using FileSelector = std::function<bool(const CFileNode& file, const std::string& path)>;
 
-/// The files of `recover --mask --deleted-only`.
+/// The files of `recover --mask --deleted-only` and of the search filters
+/// (`--name`, `--type`, sizes, dates); a file must pass all that are given.
 struct FileFilter {
     /// A glob matched without regard to case against the file's name, or
     /// against its path when the mask holds a '/'. Empty: every file.
     std::string mask;
     bool deletedOnly = false;  ///< only files marked deleted
+    /// Compiled criteria (BuildQueryCriteria) the file must all pass; none: no search filter.
+    std::vector<SearchCriteria> search{};
 };
 
 /// The selector that takes the files `filter` names.

@@ -38,19 +38,33 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
+// The code point at `i`, joining a surrogate pair (and stepping `i` over
+// its second half); a lone surrogate comes back as it is.
+char32_t NextCodePoint(std::u16string_view text, size_t& i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+    }
+    return cp;
+}
+
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) AppendUtf8(out, NextCodePoint(text, i));  // a lone surrogate is replaced there
+    return out;
+}
+
+std::wstring Utf16ToWide(std::u16string_view text) {
+    std::wstring out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(out, cp);  // a lone surrogate is replaced there
+        char32_t cp = NextCodePoint(text, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
+        out += static_cast<wchar_t>(cp);
     }
     return out;
 }
@@ -101,6 +115,13 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         AppendUtf16(out, cp);
         i += static_cast<size_t>(extra) + 1;
     }
+    return out;
+}
+
+std::u16string WideToUtf16(std::wstring_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t ch : text) AppendUtf16(out, static_cast<char32_t>(ch));
     return out;
 }
 

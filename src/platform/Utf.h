@@ -10,8 +10,13 @@ namespace korvix {
 
 /// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
+/// UTF-16 to wide characters (UTF-32 on Linux: one per code point); an
+/// unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::wstring Utf16ToWide(std::u16string_view text);
 /// UTF-8 to UTF-16; an invalid byte sequence becomes U+FFFD.
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view text);
+/// A wide (UTF-32 on Linux) string to UTF-16; invalid code points become U+FFFD.
+[[nodiscard]] std::u16string WideToUtf16(std::wstring_view text);
 /// A wide (UTF-32 on Linux) string to UTF-8; invalid code points become U+FFFD.
 [[nodiscard]] std::string WideToUtf8(std::wstring_view text);
 

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs/tree/FileSystemNode.h"
 
+#include <algorithm>
 #include <deque>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "fs/tree/SaturatingSize.h"
 
@@ -140,6 +144,38 @@ int CFileSystemNode::SetCheckState(CFileNode* node, bool onlyThisNode, uint8_t s
         if (ancestor->IsFileSystemNode() == 1)
             ApplySelectionDelta(*static_cast<CFileSystemNode*>(ancestor), delta, adding);
     }
+    return 1;
+}
+
+int CFileSystemNode::CheckNodes(std::span<CFileNode* const> nodes) {
+    std::unordered_set<CFileNode*> touched;  // folders above the nodes, settled at the end
+    for (CFileNode* node : nodes) {
+        if (!node || !node->GetProperties() || node->GetProperties()->GetCheckState() == kChecked) continue;
+        FileSelectionStats delta;
+        WalkBreadthFirst(node, [&](CFileNode* n) {
+            IFileProperties* props = n->GetProperties();
+            if (!props) return;
+            CountNode(*props, delta);
+            props->SetCheckState(kChecked);
+        });
+        if (node->IsFileSystemNode() == 1) ApplySelectionDelta(*static_cast<CFileSystemNode*>(node), delta, true);
+        for (CFileNode* ancestor = node->GetParent(); ancestor; ancestor = ancestor->GetParent()) {
+            if (ancestor->IsFileSystemNode() == 1)
+                ApplySelectionDelta(*static_cast<CFileSystemNode*>(ancestor), delta, true);
+            touched.insert(ancestor);
+        }
+    }
+    // Deepest first: a folder's state follows its child folders' final states.
+    std::vector<std::pair<size_t, CFileNode*>> byDepth;
+    byDepth.reserve(touched.size());
+    for (CFileNode* folder : touched) {
+        size_t depth = 0;
+        for (const CFileNode* up = folder->GetParent(); up; up = up->GetParent()) ++depth;
+        byDepth.emplace_back(depth, folder);
+    }
+    std::sort(byDepth.begin(), byDepth.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (const auto& [depth, folder] : byDepth)
+        if (IFileProperties* props = folder->GetProperties()) props->SetCheckState(CheckStateFromChildren(*folder));
     return 1;
 }
 

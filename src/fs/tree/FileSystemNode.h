@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "fs/tree/FileNode.h"
@@ -49,6 +50,11 @@ public:
     /// settles the ancestors' states and the totals of every file-system node
     /// on the way up. Always 1.
     virtual int SetCheckState(CFileNode* node, bool onlyThisNode, uint8_t state);
+    /// Checks each of `nodes` not checked yet, with its subtree, ending as
+    /// SetCheckState(node, false, kToggle) one after the other would; but
+    /// each folder above them is settled once, so that checking n files of
+    /// one folder costs n steps rather than n². Always 1.
+    int CheckNodes(std::span<CFileNode* const> nodes);
     /// The node's properties' SetMark; 0 with no node or properties.
     virtual uint8_t SetMark(CFileNode* node, uint8_t value);
     virtual int GetSelectionStats(FileSelectionStats& out) const;

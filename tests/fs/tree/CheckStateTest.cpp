@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/MyFileProperties.h"
 #include "fs/tree/TreeOps.h"
@@ -146,6 +148,49 @@ TEST_F(CheckTree, OnlyThisNodeThenRefresh) {
     EXPECT_EQ(State(top), kUnchecked);
     EXPECT_EQ(Stats(root).checkedFiles, 4u);
     EXPECT_EQ(Stats(root).checkedSize, 1500u);
+}
+
+// Checking many nodes at once ends where toggling the unchecked ones one by
+// one ends: the same states everywhere and the same totals on both levels.
+TEST_F(CheckTree, CheckingNodesAtOnceEndsLikeTogglingThemOneByOne) {
+    const std::vector<std::vector<CFileNode*>> cases = {
+        {a, c}, {a, b, c, d}, {d}, {top, a, a}, {docs, a}, {d, top, b}, {}};
+    const std::vector<CFileNode*> all = {volume, docs, a, b, c, deep, d, top};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (int pass = 0; pass < 2; ++pass) {
+            // Unchecking from the root leaves the volume's own totals: recount them.
+            root->SetCheckState(root, false, kUnchecked);
+            volume->RecountSelection();
+            root->SetCheckState(b, false, kChecked);  // checked before: stays checked
+            if (pass == 0) {
+                for (CFileNode* n : cases[i])
+                    if (State(n) != kChecked) root->SetCheckState(n, false, kToggle);
+            } else {
+                EXPECT_EQ(root->CheckNodes(cases[i]), 1);
+            }
+            std::vector<uint8_t> states;
+            for (CFileNode* n : all) states.push_back(State(n));
+            states.push_back(State(root));
+            static std::vector<uint8_t> expectedStates;
+            static FileSelectionStats expectedRoot, expectedVolume;
+            if (pass == 0) {
+                expectedStates = states;
+                expectedRoot = Stats(root);
+                expectedVolume = Stats(volume);
+            } else {
+                EXPECT_EQ(states, expectedStates) << "case " << i;
+                EXPECT_EQ(Stats(root), expectedRoot) << "case " << i;
+                EXPECT_EQ(Stats(volume), expectedVolume) << "case " << i;
+            }
+        }
+    }
+    // The case {a, c}: docs partly, the volume partly, b's total kept.
+    root->SetCheckState(root, false, kUnchecked);
+    volume->RecountSelection();
+    root->CheckNodes(std::vector<CFileNode*>{a, c});
+    EXPECT_EQ(State(docs), kPartlyChecked);
+    EXPECT_EQ(Stats(volume).checkedFiles, 2u);
+    EXPECT_EQ(Stats(volume).checkedEncryptedFiles, 1u);
 }
 
 TEST_F(CheckTree, MarksGoToTheProperties) {
