@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto readBuffer = [&](uint64_t offset, void* buffer, size_t n) {
         if (offset > file.size() || n > file.size() - offset) return false;
+        if (n == 0) return true;  // an empty file has no data() to copy from
         std::memcpy(buffer, file.data() + offset, n);
         return true;
     };
