@@ -83,50 +83,32 @@ FoundTrees FullScanSession::BuildTrees(std::span<const size_t> positions, IDIRBu
         }
         chosen.push_back(m_partitions[position].get());
     }
-    FileSystemTreePtr root;
-    const bool ran = RunJobWithPump(
+    const char* nothing = positions.empty() ? "no files were found on the disk by their contents"
+                                            : "no files could be found in the chosen partitions";
+    return RunTreeBuild(
         [&] {
-            if (m_partitions.empty() && m_rawServices) {
-                // Nothing but files found by signature: they alone, for the whole disk.
-                root.reset(RawOnlyRoot(progress));
-                return;
-            }
-            root.reset(BuildChosenTrees(m_scanners, chosen, &m_disk, &progress, &m_rawFiles, m_rawServices));
+            // Nothing but files found by signature: they alone, for the whole disk.
+            if (m_partitions.empty() && m_rawServices) return RawOnlyRoot(progress);
+            return BuildChosenTrees(m_scanners, chosen, &m_disk, &progress, &m_rawFiles, m_rawServices);
         },
-        pump);
-    if (!ran) {
-        out.error = "the tree build could not start";
-        return out;
-    }
-    if (progress.CheckCancel() == kCallbackCancel) {
-        out.status = JobStatus::Cancelled;
-        out.error = kCancelledMessage;
-        return out;
-    }
-    if (!root || !root->GetFirstChild()) {
-        // With no partition chosen only the signature search was asked.
-        out.error = positions.empty() ? "no files were found on the disk by their contents"
-                                      : "no files could be found in the chosen partitions";
-        return out;
-    }
-    out.status = JobStatus::Done;
-    out.tree = std::move(root);
-    return out;
+        progress, pump, nothing);
 }
 
 FoundTrees FullScanSession::BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump) {
-    FoundTrees out;
+    constexpr const char* kNothing = "no files were found by their contents";
     if (!m_rawServices || m_rawFiles.empty()) {
-        out.error = "no files were found by their contents";
+        FoundTrees out;
+        out.error = kNothing;
         return out;
     }
+    return RunTreeBuild([&] { return RawOnlyRoot(progress); }, progress, pump, kNothing);
+}
+
+FoundTrees FullScanSession::RunTreeBuild(const std::function<CFileSystemNode*()>& build, IDIRBuildCallback& progress,
+                                         const MessagePump& pump, const char* nothingFound) {
+    FoundTrees out;
     FileSystemTreePtr root;
-    const bool ran = RunJobWithPump(
-        [&] {
-            root.reset(RawOnlyRoot(progress));
-        },
-        pump);
-    if (!ran) {
+    if (!RunJobWithPump([&] { root.reset(build()); }, pump)) {
         out.error = "the tree build could not start";
         return out;
     }
@@ -136,7 +118,7 @@ FoundTrees FullScanSession::BuildRawTree(IDIRBuildCallback& progress, const Mess
         return out;
     }
     if (!root || !root->GetFirstChild()) {
-        out.error = "no files were found by their contents";
+        out.error = nothingFound;
         return out;
     }
     out.status = JobStatus::Done;

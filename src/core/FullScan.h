@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -75,6 +76,10 @@ public:
     [[nodiscard]] FoundTrees BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump);
 
 private:
+    /// Runs `build` as a job with `pump` and reports its tree, a cancel, or
+    /// `nothingFound` when the tree holds nothing.
+    FoundTrees RunTreeBuild(const std::function<CFileSystemNode*()>& build, IDIRBuildCallback& progress,
+                            const MessagePump& pump, const char* nothingFound);
     /// A root node over "Raw Files" (none when nothing qualifies), its totals counted.
     CFileSystemNode* RawOnlyRoot(IDIRBuildCallback& progress);
 
