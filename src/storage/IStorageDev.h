@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korvix {
 
@@ -22,6 +23,13 @@ enum DeviceType : int {
     kDeviceBuffer = 7,
 };
 
+/// Sectors [first, first + count).
+struct SectorRange {
+    uint64_t first = 0;
+    uint64_t count = 0;
+    bool operator==(const SectorRange&) const = default;
+};
+
 class IStorageDev {
 public:
     /// Reads `sectorCount` sectors from `firstSector` into `buffer`, which
@@ -35,6 +43,15 @@ public:
     /// The size in sectors; 0 when it cannot be determined.
     [[nodiscard]] virtual uint64_t GetSectorCount() = 0;
     [[nodiscard]] virtual int GetDeviceType() const = 0;
+    /// Appends to `out` the sectors of [first, first + count) that this device
+    /// already knows it cannot read (an image's rescue map marks them missing,
+    /// a scan met them bad), in this device's numbering, ascending, adjacent
+    /// ones merged. Costs no read. A device that knows nothing appends nothing.
+    virtual void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+        (void)first;
+        (void)count;
+        (void)out;
+    }
     virtual ~IStorageDev() = default;
 };
 

@@ -10,13 +10,6 @@
 
 namespace korvix {
 
-/// Sectors [first, first + count) relative to the start of a read.
-struct SectorRange {
-    uint64_t first = 0;
-    uint64_t count = 0;
-    bool operator==(const SectorRange&) const = default;
-};
-
 /// Reads `count` sectors from `first` into `buffer`. When the whole read
 /// fails, it is repeated in pieces of `pieceSectors`, and a piece that fails
 /// sector by sector. Sectors that cannot be read are zeros in `buffer` and
