@@ -287,11 +287,13 @@ void CSearchFileDlg::BuildOther() {
     layout->addWidget(m_caseSensitive);
 }
 
-bool CSearchFileDlg::ChooseType(const QString& name) {
-    const int index = m_types->findText(name);
-    if (index < 0) return false;
-    m_types->setCurrentIndex(index);
-    return true;
+bool CSearchFileDlg::ChooseTypeWithExtension(const QString& extension) {
+    for (size_t i = 2; i < m_typeEntries.size(); ++i)
+        if (m_typeEntries[i].mask.split(u';').contains(extension, Qt::CaseInsensitive)) {
+            m_types->setCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    return false;
 }
 
 QString CSearchFileDlg::Description() const {

@@ -73,8 +73,10 @@ public:
     [[nodiscard]] QCheckBox& OtherCheck() const { return *m_otherCheck; }
     [[nodiscard]] QCheckBox& CaseSensitive() const { return *m_caseSensitive; }
     [[nodiscard]] QPushButton& OkButton() const { return *m_ok; }
-    /// Selects the type entry with that name; false when there is none.
-    bool ChooseType(const QString& name);
+    [[nodiscard]] const std::vector<FileTypeEntry>& Types() const { return m_typeEntries; }
+    /// Selects the first type (after the two catch-alls) whose extensions
+    /// include `extension` (".txt"); false when there is none.
+    bool ChooseTypeWithExtension(const QString& extension);
 
     /// What OK does: validates, searches, and closes with OK (files found)
     /// or Cancel (a refused mask, nothing found: the user is told). False

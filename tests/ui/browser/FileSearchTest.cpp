@@ -106,14 +106,6 @@ QDateTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int se
     return {QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc()};
 }
 
-// The first type whose extensions include `extension`.
-int TypeWith(const CSearchFileDlg& dialog, const std::vector<FileTypeEntry>& types, const QString& extension) {
-    for (size_t i = 2; i < types.size(); ++i)
-        if (types[i].mask.split(u';').contains(extension, Qt::CaseInsensitive)) return static_cast<int>(i);
-    (void)dialog;
-    return -1;
-}
-
 class FileSearchTest : public ::testing::Test {
 protected:
     CDRFileBrowserPage& Open(const std::string& image) {
@@ -219,7 +211,7 @@ TEST_F(FileSearchTest, SearchByMaskTypeDateSizeAndPlaceFillsTheResultsTab) {
         {"type",
          [](CSearchFileDlg& d) {
              d.TypeCheck().setChecked(true);
-             d.TypeList().setCurrentIndex(TypeWith(d, SystemFileTypes(), QStringLiteral(".mov")));
+             EXPECT_TRUE(d.ChooseTypeWithExtension(QStringLiteral(".mov")));
          },
          {"Fragmented video.mov", "trip video.mov"},
          {}},
@@ -341,8 +333,8 @@ TEST_F(FileSearchTest, TheDialogsPanelsLocationsTypesAndRefusals) {
     ASSERT_GT(dialog.TypeList().count(), 100);
     EXPECT_EQ(dialog.TypeList().itemText(0), u"(All Files)");
     EXPECT_EQ(dialog.TypeList().itemText(1), u"File");
-    const std::vector<FileTypeEntry> types = SystemFileTypes();
-    EXPECT_GT(TypeWith(dialog, types, QStringLiteral(".jpg")), 1);
+    EXPECT_TRUE(dialog.ChooseTypeWithExtension(QStringLiteral(".jpg")));
+    const std::vector<FileTypeEntry>& types = dialog.Types();
     for (size_t i = 3; i < types.size(); ++i)
         EXPECT_LE(QString::compare(types[i - 1].name, types[i].name, Qt::CaseInsensitive), 0) << i;
 
@@ -521,13 +513,11 @@ TEST_F(FileSearchTest, TheCommandLineFiltersFindWhatTheDialogFinds) {
     const QString cli = QStringLiteral(KORVIX_CLI);
     if (cli.isEmpty()) GTEST_SKIP() << "the korvix tool is not built";
     CDRFileBrowserPage& page = Open("fat16.img");
-    const std::vector<FileTypeEntry> types = SystemFileTypes();
     QString mask;
     Search([&](CSearchFileDlg& d) {
         d.TypeCheck().setChecked(true);
-        const int type = TypeWith(d, types, QStringLiteral(".txt"));
-        d.TypeList().setCurrentIndex(type);
-        mask = types[static_cast<size_t>(type)].mask;
+        EXPECT_TRUE(d.ChooseTypeWithExtension(QStringLiteral(".txt")));
+        mask = d.Types()[static_cast<size_t>(d.TypeList().currentIndex())].mask;
         d.SizeCheck().setChecked(true);
         d.SizeMode().setCurrentIndex(1);  // Bigger than
         d.SizeKb().setValue(1);
