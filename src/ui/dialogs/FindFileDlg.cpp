@@ -65,7 +65,7 @@ CFindFileDlg::CFindFileDlg(QWidget* parent, IFindFileHost& host)
     grid->addWidget(close, 1, 2);
     grid->addWidget(m_wholeWord, 2, 1);
     grid->setColumnMinimumWidth(1, 220);
-    grid->setRowStretch(3, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(findNext, &QPushButton::clicked, this, [this] { FindNext(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
