@@ -11,7 +11,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -22,6 +27,8 @@
 
 #include "search/full/ScanStatistics.h"
 #include "ui/crash/ReportDialog.h"
+#include "ui/dialogs/FindFileDlg.h"
+#include "ui/dialogs/SearchFileDlg.h"
 #include "ui/crash/ReportFiles.h"
 #include "ui/pages/FullScanPartitionPage.h"
 #include "ui/pages/HomePage.h"
@@ -181,6 +188,48 @@ void BrowseAndSave(QWidget& frame, CDRFileBrowserPage& files) {
     progress.hide();
 }
 
+// Search Files with every panel open, the results tab it fills, and Find
+// File over those results; then back to the Files tab.
+void SearchAndFind(QWidget& frame, CDRFileBrowserPage& files) {
+    QTimer::singleShot(600, [&] {
+        auto* search = qobject_cast<CSearchFileDlg*>(QApplication::activeModalWidget());
+        if (!search) {
+            std::fprintf(stderr, "tour: Search Files opened no dialog\n");
+            ++g_failures;
+            return;
+        }
+        search->NameEdit().setText(QStringLiteral("*"));
+        for (QCheckBox* box : {&search->TypeCheck(), &search->DateCheck(), &search->SizeCheck(), &search->OtherCheck()})
+            box->setChecked(true);
+        search->ChooseTypeWithExtension(QStringLiteral(".txt"));
+        search->Months().setValue(120);
+        search->SizeMode().setCurrentIndex(1);  // Bigger than
+        search->SizeKb().setValue(10);
+        Wait(300);
+        Save(QStringLiteral("11b-search-files"), {&frame, search});
+        search->OkButton().click();
+    });
+    files.RunCommand(kCmdSearchFiles);
+    if (!files.ResultsList()) {
+        std::fprintf(stderr, "tour: the search found nothing\n");
+        ++g_failures;
+        return;
+    }
+    files.ResultsList()->SelectRow(0);
+    Save(QStringLiteral("11c-search-results"), {&frame});
+    QTimer::singleShot(600, [&] {
+        auto* find = qobject_cast<CFindFileDlg*>(QApplication::activeModalWidget());
+        if (!find) return;
+        find->NameEdit().setText(QStringLiteral("notes"));
+        find->FindNext();
+        Wait(200);
+        Save(QStringLiteral("11d-find-file"), {&frame, find});
+        find->reject();
+    });
+    files.RunCommand(kCmdFindFile);
+    files.Tabs().setCurrentIndex(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +354,7 @@ int main(int argc, char** argv) {
     }
     found->RunCommand(kCmdNext);
     Save(QStringLiteral("11-found-files"), {&frame});
+    if (auto* browser = qobject_cast<CDRFileBrowserPage*>(frame.Controller().Top())) SearchAndFind(frame, *browser);
 
     // Help: the manual, in the program's own viewer when no browser answers.
     found->RunCommand(kCmdHelp);

@@ -16,14 +16,17 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <vector>
 
 #include "fs/tree/FileNode.h"
 #include "fs/tree/FileProperties.h"
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/FileSystemType.h"
+#include "fs/tree/TreeOps.h"
 #include "recover/DestinationChecks.h"
 #include "settings/ScanSettings.h"
+#include "ui/dialogs/SearchFileDlg.h"
 #include "ui/models/FileListModel.h"
 #include "ui/models/SizeText.h"
 #include "ui/pages/DRToolbar.h"
@@ -96,6 +99,23 @@ bool ListsVolumesOnly(const CFileNode& root) {
 }
 
 CFileNode* ParentFolder(const CFileNode* node) { return node ? node->GetParent() : nullptr; }
+
+// The Files list's columns; the search results have the same.
+void AddFileColumns(CDiskListCtrl& list) {
+    list.SetCheckBoxes(true);
+    list.SetFoldersFirst(true);
+    list.SetAllowSort(true);
+    list.AddColumn(LoadString(236), kColumnText, 200);
+    list.AddColumn(LoadString(237), kColumnSize, 68);
+    list.AddColumn(LoadString(238), kColumnText, 114);
+    list.AddColumn(LoadString(239), kColumnTime, 122);
+    list.AddColumn(LoadString(240), kColumnCustom, 75, FileCountCustomType::Shared());
+    list.AddColumn(LoadString(241), kColumnTime, 120);
+    list.AddColumn(LoadString(242), kColumnTime, 120);
+    list.SetColumnVisible(5, false);
+    list.SetColumnVisible(6, false);
+    list.SortBy(0, true);
+}
 
 CDRFileBrowserPage::SingleFileTarget& SingleTarget() {
     static CDRFileBrowserPage::SingleFileTarget target;
@@ -195,9 +215,9 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_files = CountFolderTotals(m_tree.get()).files;
     m_command = RecoverCommand(origin, GetScanSettings());
 
-    // Searching, finding and thumbnails come with their own steps.
-    Toolbar().AddButton(kCmdSearchFiles, 244, 245, style()->standardIcon(QStyle::SP_FileDialogContentsView))->setEnabled(false);
-    Toolbar().AddButton(kCmdFindFile, 246, 247, style()->standardIcon(QStyle::SP_FileDialogInfoView))->setEnabled(false);
+    // Thumbnails come with their own step.
+    Toolbar().AddButton(kCmdSearchFiles, 244, 245, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Toolbar().AddButton(kCmdFindFile, 246, 247, style()->standardIcon(QStyle::SP_FileDialogInfoView));
     Toolbar().AddButton(kCmdThumbnail, 248, 249, style()->standardIcon(QStyle::SP_FileDialogListView), true)->setEnabled(false);
     Toolbar().AddButton(kCmdUp, 351, 250, style()->standardIcon(QStyle::SP_FileDialogToParent));
     Toolbar().AddButton(kCmdSelectAll, 352, 251, style()->standardIcon(QStyle::SP_DialogApplyButton));
@@ -207,19 +227,7 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_tabs->setObjectName(QStringLiteral("fileTabs"));
     m_list->setObjectName(QStringLiteral("fileList"));
     m_list->SetControlId(kFilesListId);
-    m_list->SetCheckBoxes(true);
-    m_list->SetFoldersFirst(true);
-    m_list->SetAllowSort(true);
-    m_list->AddColumn(LoadString(236), kColumnText, 200);
-    m_list->AddColumn(LoadString(237), kColumnSize, 68);
-    m_list->AddColumn(LoadString(238), kColumnText, 114);
-    m_list->AddColumn(LoadString(239), kColumnTime, 122);
-    m_list->AddColumn(LoadString(240), kColumnCustom, 75, FileCountCustomType::Shared());
-    m_list->AddColumn(LoadString(241), kColumnTime, 120);
-    m_list->AddColumn(LoadString(242), kColumnTime, 120);
-    m_list->SetColumnVisible(5, false);
-    m_list->SetColumnVisible(6, false);
-    m_list->SortBy(0, true);
+    AddFileColumns(*m_list);
     m_tabs->addTab(m_list, LoadString(253));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(0, 0);
@@ -229,6 +237,9 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     setFocusProxy(m_treeView);
 
     connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) { OnListNotify(message, row); });
+    // Up climbs the tree, which the search tab does not follow.
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this](int index) { Toolbar().Button(kCmdUp)->setEnabled(index == 0); });
     connect(m_treeView, &CStateTreeCtrl::Notify, this, [this](int code, QTreeWidgetItem* item) {
         if (code == CStateTreeCtrl::kStateClicked) Toggle(NodeOf(item));
     });
@@ -311,6 +322,7 @@ void CDRFileBrowserPage::RefreshChecks() {
     for (QTreeWidgetItemIterator it(m_treeView); *it; ++it)
         if (const CFileNode* node = NodeOf(*it)) CStateTreeCtrl::SetStateImage(*it, StateImageOf(*node));
     m_list->Refresh();
+    if (m_results) m_results->Refresh();
     m_band->SetTotals(TotalText(), SelectedText());
 }
 
@@ -327,15 +339,23 @@ QString CDRFileBrowserPage::SelectedText() const {
 }
 
 void CDRFileBrowserPage::SetFolderChecked(bool checked) {
-    if (!m_model || m_model->GetRowCount() == 0) return;
+    FileListModel* model = ShownModel();
+    if (!model || model->GetRowCount() == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (CFileNode* folder = ParentFolder(m_model->GetNode(0)))
+    if (model == m_resultsModel.get()) {
+        // The found files alone, wherever they are; then their folders agree.
+        for (int row = 0; row < model->GetRowCount(); ++row)
+            m_tree->SetCheckState(model->GetNode(row), true, checked ? kChecked : kUnchecked);
+        RefreshCheckStates(m_tree.get());
+    } else if (CFileNode* folder = ParentFolder(model->GetNode(0))) {
         m_tree->SetCheckState(folder, false, checked ? kChecked : kUnchecked);
+    }
     RefreshChecks();
     QApplication::restoreOverrideCursor();
 }
 
 void CDRFileBrowserPage::Up() {
+    if (OnSearchTab()) return;
     QTreeWidgetItem* item = m_treeView->currentItem();
     if (item && item->parent()) m_treeView->setCurrentItem(item->parent());
 }
@@ -364,24 +384,31 @@ void CDRFileBrowserPage::OnListNotify(int message, int row) {
     }
 }
 
-std::unique_ptr<QMenu> CDRFileBrowserPage::FileMenu(int row) {
-    CFileNode* node = m_model ? m_model->GetNode(row) : nullptr;
+std::unique_ptr<QMenu> CDRFileBrowserPage::FileMenu(int row, int listId) {
+    const FileListModel* model = listId == kResultsListId ? m_resultsModel.get() : m_model.get();
+    CFileNode* node = model ? model->GetNode(row) : nullptr;
     if (!node || IsFolder(*node)) return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("fileMenu"));
     QAction* recover = menu->addAction(MenuText(kFileMenu, kCmdRecoverFile, QStringLiteral("Recover file")));
     recover->setData(kCmdRecoverFile);
-    connect(recover, &QAction::triggered, this, [this, row] { RecoverFile(row); });
+    connect(recover, &QAction::triggered, this, [this, node] { RecoverNode(node); });
     QAction* preview = menu->addAction(MenuText(kFileMenu, kCmdPreviewFile, QStringLiteral("Preview file")));
     preview->setData(kCmdPreviewFile);
     preview->setEnabled(false);  // the preview comes with its own step
+    if (listId == kResultsListId) {
+        QAction* locate = menu->addAction(LoadString(230));
+        locate->setData(kCmdLocate);
+        connect(locate, &QAction::triggered, this, [this, node] { LocateInMainList(node); });
+    }
     return menu;
 }
 
 void CDRFileBrowserPage::SetSingleFileTarget(SingleFileTarget target) { SingleTarget() = std::move(target); }
 
-void CDRFileBrowserPage::RecoverFile(int row) {
-    CFileNode* node = m_model ? m_model->GetNode(row) : nullptr;
+void CDRFileBrowserPage::RecoverFile(int row) { RecoverNode(m_model ? m_model->GetNode(row) : nullptr); }
+
+void CDRFileBrowserPage::RecoverNode(CFileNode* node) {
     if (!node || IsFolder(*node)) return;
     const QString name = NodeName(*node);
     QString target = SingleTarget() ? SingleTarget()(this, name)
@@ -423,11 +450,120 @@ void CDRFileBrowserPage::RecoverFile(int row) {
 void CDRFileBrowserPage::OnCommand(int command) {
     switch (command) {
         case kCmdUp: Up(); return;
+        case kCmdSearchFiles: SearchFiles(); return;
+        case kCmdFindFile: FindFile(); return;
         case kCmdSelectAll: SetFolderChecked(true); return;
         case kCmdDeselectAll: SetFolderChecked(false); return;
         default: CBasePage::OnCommand(command); return;
     }
 }
+
+bool CDRFileBrowserPage::OnSearchTab() const { return m_results && m_tabs->currentWidget() == m_results; }
+
+CDiskListCtrl* CDRFileBrowserPage::ShownList() const { return OnSearchTab() ? m_results : m_list; }
+
+FileListModel* CDRFileBrowserPage::ShownModel() const {
+    return OnSearchTab() ? m_resultsModel.get() : m_model.get();
+}
+
+void CDRFileBrowserPage::OnResultsNotify(int message, int row) {
+    switch (message) {
+        case kListDoubleClick:
+        case kListEnter: {
+            // A folder is listed in the Files views; the tab and the tree stay.
+            CFileNode* node = m_resultsModel ? m_resultsModel->GetNode(row) : nullptr;
+            if (!node || !IsFolder(*node)) return;
+            auto model = std::make_unique<FileListModel>(node);
+            model->SetCheckChangedHandler([this] { RefreshChecks(); });
+            m_list->SetModel(model.get());
+            m_model = std::move(model);
+            return;
+        }
+        case kListRightClick: {
+            if (std::unique_ptr<QMenu> menu = FileMenu(row, kResultsListId)) menu->exec(QCursor::pos());
+            return;
+        }
+        default: return;
+    }
+}
+
+void CDRFileBrowserPage::SearchFiles() {
+    CFileNode* place = CurrentFolder();
+    if (!place) place = m_tree->GetFirstChild();
+    if (!place) return;
+    std::vector<CFileNode*> found;
+    CSearchFileDlg dialog(this, place, m_tree.get(), found);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ShowSearchResults(std::move(found), dialog.Description());
+}
+
+void CDRFileBrowserPage::ShowSearchResults(std::vector<CFileNode*> found, const QString& description) {
+    QString title = FillText(LoadString(325), {description});
+    if (title.size() > 30) title = FillText(LoadString(326), {description.left(26)});
+    if (!m_results) {
+        m_results = new CDiskListCtrl(m_tabs, nullptr);
+        m_results->setObjectName(QStringLiteral("resultsList"));
+        m_results->SetControlId(kResultsListId);
+        AddFileColumns(*m_results);
+        connect(m_results, &CDiskListCtrl::Notify, this, [this](int message, int, int row) { OnResultsNotify(message, row); });
+        m_tabs->addTab(m_results, title);
+    } else {
+        m_tabs->setTabText(m_tabs->indexOf(m_results), title);
+    }
+    auto model = std::make_unique<FileListModel>(std::move(found));
+    model->SetCheckChangedHandler([this] { RefreshChecks(); });
+    m_results->SetModel(model.get());
+    m_resultsModel = std::move(model);
+    m_tabs->setCurrentWidget(m_results);
+    RefreshChecks();  // auto select may have checked the files found
+}
+
+void CDRFileBrowserPage::LocateInMainList(CFileNode* file) {
+    QTreeWidgetItem* item = file ? ItemOf(file->GetParent()) : nullptr;
+    if (!item) return;
+    if (m_treeView->currentItem() == item)
+        ShowFolder(item);  // the Files views may show a folder opened from the results
+    else
+        m_treeView->setCurrentItem(item);
+    m_treeView->scrollToItem(item);
+    for (int row = 0; m_model && row < m_model->GetRowCount(); ++row)
+        if (m_model->GetNode(row) == file) m_list->SelectRow(row);
+    m_tabs->setCurrentWidget(m_list);
+}
+
+void CDRFileBrowserPage::FindFile() {
+    CFindFileDlg dialog(this, *this);
+    dialog.exec();
+}
+
+std::vector<CFileNode*> CDRFileBrowserPage::ShownNodes() const {
+    std::vector<CFileNode*> nodes;
+    const FileListModel* model = ShownModel();
+    if (!model) return nodes;
+    const std::vector<int>& rows = ShownList()->Rows()->DisplayRows();
+    nodes.reserve(rows.size());
+    for (int row : rows) nodes.push_back(model->GetNode(row));
+    return nodes;
+}
+
+int CDRFileBrowserPage::SelectedShownRow() const {
+    const CDiskListCtrl* list = ShownList();
+    const int selected = list->SelectedRow();
+    if (selected < 0) return -1;
+    const std::vector<int>& rows = list->Rows()->DisplayRows();
+    const auto it = std::find(rows.begin(), rows.end(), selected);
+    return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+}
+
+void CDRFileBrowserPage::SelectShownRow(int position) {
+    CDiskListCtrl* list = ShownList();
+    const std::vector<int>& rows = list->Rows()->DisplayRows();
+    list->SelectRow(position >= 0 && static_cast<size_t>(position) < rows.size() ? rows[static_cast<size_t>(position)] : -1);
+}
+
+QTreeWidget* CDRFileBrowserPage::FolderTreeToWalk() const { return OnSearchTab() ? nullptr : m_treeView; }
+
+CFileNode* CDRFileBrowserPage::NodeOfItem(const QTreeWidgetItem* item) const { return NodeOf(item); }
 
 void CDRFileBrowserPage::OnNext() {
     FileSelectionStats stats;

@@ -11,6 +11,7 @@
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
 #include "storage/IStorageDev.h"
+#include "ui/dialogs/FindFileDlg.h"
 #include "ui/pages/BasePage.h"
 #include "ui/pages/RecoverCommand.h"
 #include "ui/widgets/CStateTreeCtrl.h"
@@ -34,8 +35,10 @@ inline constexpr int kCmdUp = 167;
 inline constexpr int kCmdRecoverFile = 32772;
 inline constexpr int kCmdPreviewFile = 32774;
 inline constexpr int kFilesListId = 6873;
+inline constexpr int kResultsListId = 6972;
+inline constexpr int kCmdLocate = 6974;
 
-class CDRFileBrowserPage : public CBasePage {
+class CDRFileBrowserPage : public CBasePage, public IFindFileHost {
     Q_OBJECT
 public:
     ~CDRFileBrowserPage() override;
@@ -62,10 +65,28 @@ public:
     [[nodiscard]] QString TotalText() const;
     [[nodiscard]] QString SelectedText() const;
 
-    /// The context menu of the Files list's `row`; null for a folder.
-    [[nodiscard]] std::unique_ptr<QMenu> FileMenu(int row);
+    /// The context menu of `row` of the Files list or of the search results
+    /// (`listId`); null for a folder.
+    [[nodiscard]] std::unique_ptr<QMenu> FileMenu(int row, int listId = kFilesListId);
     /// "Recover file" for the Files list's `row`.
     void RecoverFile(int row);
+
+    /// The search results list and its model; null before the first search.
+    [[nodiscard]] CDiskListCtrl* ResultsList() const { return m_results; }
+    [[nodiscard]] FileListModel* ResultsModel() const { return m_resultsModel.get(); }
+    /// Shows the files a search found in the search tab (made by the first
+    /// search), titled after the search's description, and switches to it.
+    void ShowSearchResults(std::vector<CFileNode*> found, const QString& description);
+    /// "Locate in the main list": lists the file's folder in the Files tab,
+    /// selects the file's row there and switches to that tab.
+    void LocateInMainList(CFileNode* file);
+
+    // What the find dialog needs: the list of the current tab.
+    [[nodiscard]] std::vector<CFileNode*> ShownNodes() const override;
+    [[nodiscard]] int SelectedShownRow() const override;
+    void SelectShownRow(int position) override;
+    [[nodiscard]] QTreeWidget* FolderTreeToWalk() const override;
+    [[nodiscard]] CFileNode* NodeOfItem(const QTreeWidgetItem* item) const override;
 
     /// Where "Recover file" writes: asked of the user unless replaced (tests
     /// and the tour). Given the file's name, returns a full path, "" to stop.
@@ -85,6 +106,14 @@ private:
     void FillTree(const QString& rootName);
     void ShowFolder(QTreeWidgetItem* item);
     void OnListNotify(int message, int row);
+    void OnResultsNotify(int message, int row);
+    void SearchFiles();
+    void FindFile();
+    [[nodiscard]] bool OnSearchTab() const;
+    /// The list of the current tab and its model.
+    [[nodiscard]] CDiskListCtrl* ShownList() const;
+    [[nodiscard]] FileListModel* ShownModel() const;
+    void RecoverNode(CFileNode* node);
     void Toggle(CFileNode* node);
     void SetFolderChecked(bool checked);
     void Up();
@@ -102,6 +131,8 @@ private:
     QTabWidget* m_tabs;
     CDiskListCtrl* m_list;
     std::unique_ptr<FileListModel> m_model;
+    CDiskListCtrl* m_results = nullptr;  // after the first search
+    std::unique_ptr<FileListModel> m_resultsModel;
     CTotalsBand* m_band;
 };
 
