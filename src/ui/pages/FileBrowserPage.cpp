@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -25,10 +26,13 @@
 #include "recover/DestinationChecks.h"
 #include "settings/ScanSettings.h"
 #include "ui/models/FileListModel.h"
+#include "ui/models/FileThumbnailModel.h"
 #include "ui/models/SizeText.h"
 #include "ui/pages/DRToolbar.h"
 #include "ui/pages/PageCommands.h"
 #include "ui/pages/RecModeController.h"
+#include "ui/preview/FilePreview.h"
+#include "ui/preview/ThumbThreadCache.h"
 #include "ui/progress/RecoveringDialog.h"
 #include "ui/progress/SaveFilesDialog.h"
 #include "ui/text/Fonts.h"
@@ -195,10 +199,10 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_files = CountFolderTotals(m_tree.get()).files;
     m_command = RecoverCommand(origin, GetScanSettings());
 
-    // Searching, finding and thumbnails come with their own steps.
+    // Searching and finding come with their own steps.
     Toolbar().AddButton(kCmdSearchFiles, 244, 245, style()->standardIcon(QStyle::SP_FileDialogContentsView))->setEnabled(false);
     Toolbar().AddButton(kCmdFindFile, 246, 247, style()->standardIcon(QStyle::SP_FileDialogInfoView))->setEnabled(false);
-    Toolbar().AddButton(kCmdThumbnail, 248, 249, style()->standardIcon(QStyle::SP_FileDialogListView), true)->setEnabled(false);
+    Toolbar().AddButton(kCmdThumbnail, 248, 249, style()->standardIcon(QStyle::SP_FileDialogListView), true);
     Toolbar().AddButton(kCmdUp, 351, 250, style()->standardIcon(QStyle::SP_FileDialogToParent));
     Toolbar().AddButton(kCmdSelectAll, 352, 251, style()->standardIcon(QStyle::SP_DialogApplyButton));
     Toolbar().AddButton(kCmdDeselectAll, 353, 252, style()->standardIcon(QStyle::SP_DialogResetButton));
@@ -220,7 +224,8 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_list->SetColumnVisible(5, false);
     m_list->SetColumnVisible(6, false);
     m_list->SortBy(0, true);
-    m_tabs->addTab(m_list, LoadString(253));
+    m_tabs->addTab(WithThumbnails(m_list, kFilesThumbnailsId), LoadString(253));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { OnTabChanged(); });
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -228,7 +233,6 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_band->setToolTip(m_command);
     setFocusProxy(m_treeView);
 
-    connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) { OnListNotify(message, row); });
     connect(m_treeView, &CStateTreeCtrl::Notify, this, [this](int code, QTreeWidgetItem* item) {
         if (code == CStateTreeCtrl::kStateClicked) Toggle(NodeOf(item));
     });
@@ -297,7 +301,7 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
     // Models are replaced, never edited: the list forgets the old one first.
     auto model = std::make_unique<FileListModel>(NodeOf(item));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
-    m_list->SetModel(model.get());
+    SetViewsModel(*m_list, model.get());
     m_model = std::move(model);
 }
 
@@ -311,6 +315,7 @@ void CDRFileBrowserPage::RefreshChecks() {
     for (QTreeWidgetItemIterator it(m_treeView); *it; ++it)
         if (const CFileNode* node = NodeOf(*it)) CStateTreeCtrl::SetStateImage(*it, StateImageOf(*node));
     m_list->Refresh();
+    for (const auto& views : m_views) views->thumbs->viewport()->update();
     m_band->SetTotals(TotalText(), SelectedText());
 }
 
@@ -345,7 +350,11 @@ void CDRFileBrowserPage::OnListNotify(int message, int row) {
         case kListDoubleClick:
         case kListEnter: {
             CFileNode* node = m_model ? m_model->GetNode(row) : nullptr;
-            if (!node || !IsFolder(*node)) return;  // a file's preview comes with the preview step
+            if (!node) return;
+            if (!IsFolder(*node)) {
+                PreviewFile(row);
+                return;
+            }
             QTreeWidgetItem* current = m_treeView->currentItem();
             for (int i = 0; current && i < current->childCount(); ++i)
                 if (NodeOf(current->child(i)) == node) {
@@ -374,7 +383,7 @@ std::unique_ptr<QMenu> CDRFileBrowserPage::FileMenu(int row) {
     connect(recover, &QAction::triggered, this, [this, row] { RecoverFile(row); });
     QAction* preview = menu->addAction(MenuText(kFileMenu, kCmdPreviewFile, QStringLiteral("Preview file")));
     preview->setData(kCmdPreviewFile);
-    preview->setEnabled(false);  // the preview comes with its own step
+    connect(preview, &QAction::triggered, this, [this, row] { PreviewFile(row); });
     return menu;
 }
 
@@ -411,6 +420,7 @@ void CDRFileBrowserPage::RecoverFile(int row) {
         ShowMessage(this, MessageKind::Warning, kStringNoSpace);
         return;
     }
+    const auto device = ThumbThreadCache::HoldDevice();
     CRBClickRecoverFileDlg dialog(Controller().Frame());
     const SingleFileOutcome outcome = dialog.Run(m_device, *node, target.toStdString());
     if (outcome == SingleFileOutcome::Cancelled) {
@@ -425,6 +435,7 @@ void CDRFileBrowserPage::OnCommand(int command) {
         case kCmdUp: Up(); return;
         case kCmdSelectAll: SetFolderChecked(true); return;
         case kCmdDeselectAll: SetFolderChecked(false); return;
+        case kCmdThumbnail: ToggleThumbnails(); return;
         default: CBasePage::OnCommand(command); return;
     }
 }
@@ -436,9 +447,83 @@ void CDRFileBrowserPage::OnNext() {
         ShowMessage(this, MessageKind::Information, 229);
         return;
     }
-    CSelPathSaveFilesDlg dialog(Controller().Frame(), m_device, *m_tree);
-    dialog.exec();
+    {
+        const auto device = ThumbThreadCache::HoldDevice();
+        CSelPathSaveFilesDlg dialog(Controller().Frame(), m_device, *m_tree);
+        dialog.exec();
+    }
     RefreshChecks();
+}
+
+void CDRFileBrowserPage::PreviewFile(int row) {
+    CFileNode* node = m_model ? m_model->GetNode(row) : nullptr;
+    if (!node) return;
+    const auto device = ThumbThreadCache::HoldDevice();
+    (void)ui::PreviewFile(Controller().Frame(), m_device, node);
+}
+
+QStackedWidget* CDRFileBrowserPage::WithThumbnails(CDiskListCtrl* list, int thumbnailsId) {
+    auto views = std::make_unique<TabViews>();
+    views->stack = new QStackedWidget(m_tabs);
+    views->list = list;
+    views->thumbs = new ThumbThreadCache(views->stack, m_device);
+    views->thumbs->setObjectName(QStringLiteral("thumbnails%1").arg(thumbnailsId));
+    views->thumbs->SetControlId(thumbnailsId);
+    views->stack->addWidget(list);
+    views->stack->addWidget(views->thumbs);
+    const auto notify = [this](int message, int, int row) { OnListNotify(message, row); };
+    connect(list, &CDiskListCtrl::Notify, this, notify);
+    connect(views->thumbs, &DRThumbnailCtrl::Notify, this, notify);
+    QStackedWidget* stack = views->stack;
+    m_views.push_back(std::move(views));
+    return stack;
+}
+
+void CDRFileBrowserPage::SetViewsModel(CDiskListCtrl& list, FileListModel* model) {
+    for (const auto& views : m_views) {
+        if (views->list != &list) continue;
+        // The views forget the old models before these go.
+        auto thumbModel = model ? std::make_unique<FileThumbnailModel>(model) : nullptr;
+        list.SetModel(model);
+        views->thumbs->SetModel(thumbModel.get());
+        views->thumbModel = std::move(thumbModel);
+        return;
+    }
+    list.SetModel(model);
+}
+
+ThumbThreadCache* CDRFileBrowserPage::ThumbnailsOf(const CDiskListCtrl& list) const {
+    for (const auto& views : m_views)
+        if (views->list == &list) return views->thumbs;
+    return nullptr;
+}
+
+CDRFileBrowserPage::TabViews* CDRFileBrowserPage::ViewsOf(QWidget* tab) const {
+    for (const auto& views : m_views)
+        if (views->stack == tab) return views.get();
+    return nullptr;
+}
+
+void CDRFileBrowserPage::ToggleThumbnails() {
+    TabViews* views = ViewsOf(m_tabs->currentWidget());
+    if (!views) return;
+    const bool toThumbs = views->stack->currentWidget() == views->list;
+    if (toThumbs) {
+        views->thumbs->SelectItem(views->list->SelectedRow());
+        views->stack->setCurrentWidget(views->thumbs);
+    } else {
+        if (views->thumbs->SelectedItem() >= 0) views->list->SelectRow(views->thumbs->SelectedItem());
+        views->stack->setCurrentWidget(views->list);
+    }
+    views->stack->currentWidget()->setFocus();
+    OnTabChanged();
+}
+
+void CDRFileBrowserPage::OnTabChanged() {
+    const TabViews* views = ViewsOf(m_tabs->currentWidget());
+    if (QToolButton* button = Toolbar().Button(kCmdThumbnail))
+        button->setChecked(views && views->stack->currentWidget() == views->thumbs);
+    if (QToolButton* up = Toolbar().Button(kCmdUp)) up->setEnabled(m_tabs->currentIndex() == 0);
 }
 
 bool CDRFileBrowserPage::CanLeave() {

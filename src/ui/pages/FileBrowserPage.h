@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
@@ -17,6 +18,7 @@
 
 class QMenu;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
 class QTreeWidgetItem;
 
@@ -25,6 +27,8 @@ namespace korvix::ui {
 struct DriveList;
 class CDiskListCtrl;
 class FileListModel;
+class FileThumbnailModel;
+class ThumbThreadCache;
 class CTotalsBand;
 
 inline constexpr int kCmdSearchFiles = 164;
@@ -34,6 +38,7 @@ inline constexpr int kCmdUp = 167;
 inline constexpr int kCmdRecoverFile = 32772;
 inline constexpr int kCmdPreviewFile = 32774;
 inline constexpr int kFilesListId = 6873;
+inline constexpr int kFilesThumbnailsId = 6874;
 
 class CDRFileBrowserPage : public CBasePage {
     Q_OBJECT
@@ -66,6 +71,10 @@ public:
     [[nodiscard]] std::unique_ptr<QMenu> FileMenu(int row);
     /// "Recover file" for the Files list's `row`.
     void RecoverFile(int row);
+    /// "Preview file" for the Files list's `row`.
+    void PreviewFile(int row);
+    /// The thumbnail view beside `list` (a tab's list); null when none.
+    [[nodiscard]] ThumbThreadCache* ThumbnailsOf(const CDiskListCtrl& list) const;
 
     /// Where "Recover file" writes: asked of the user unless replaced (tests
     /// and the tour). Given the file's name, returns a full path, "" to stop.
@@ -81,7 +90,24 @@ protected:
     void OnNext() override;
     void LayoutContent(const QRect& area) override;
 
+    /// A tab's list with its thumbnail view (id `thumbnailsId`) behind it,
+    /// in the widget to add as the tab; the Thumbnail button switches
+    /// between the two, and the thumbnails tell the page what the list does.
+    QStackedWidget* WithThumbnails(CDiskListCtrl* list, int thumbnailsId);
+    /// Hands `list` and its thumbnails `model` (not owned).
+    void SetViewsModel(CDiskListCtrl& list, FileListModel* model);
+
 private:
+    struct TabViews {
+        QStackedWidget* stack;
+        CDiskListCtrl* list;
+        ThumbThreadCache* thumbs;
+        std::unique_ptr<FileThumbnailModel> thumbModel;
+    };
+    [[nodiscard]] TabViews* ViewsOf(QWidget* tab) const;
+    void ToggleThumbnails();
+    void OnTabChanged();
+
     void FillTree(const QString& rootName);
     void ShowFolder(QTreeWidgetItem* item);
     void OnListNotify(int message, int row);
@@ -102,6 +128,7 @@ private:
     QTabWidget* m_tabs;
     CDiskListCtrl* m_list;
     std::unique_ptr<FileListModel> m_model;
+    std::vector<std::unique_ptr<TabViews>> m_views;
     CTotalsBand* m_band;
 };
 
