@@ -34,7 +34,7 @@ if [ "${1:-}" = --bench ]; then
     done
     convert -size 640x480 "${jpeg[@]}" -quality 85 +adjoin "$t/pics/IMG_%04d.jpg"
     convert -size 320x240 "${png[@]}" -depth 8 +adjoin "$t/pics/shot_%04d.png"
-    mkfs.fat -F 32 -s 8 -n PICTURES -C "$t/vol.img" $((200 * 1024)) >/dev/null
+    mkfs.fat -F 32 -s 1 -n PICTURES -C "$t/vol.img" $((200 * 1024)) >/dev/null
     mmd -i "$t/vol.img" ::Pictures
     mcopy -i "$t/vol.img" "$t"/pics/* ::Pictures/
     mv "$t/vol.img" "$out"

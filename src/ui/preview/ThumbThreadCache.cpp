@@ -95,7 +95,7 @@ bool ThumbThreadCache::Thumbnail(int item, const CFileNode* node, QImage& out) {
             return !out.isNull();
         }
         const bool queued = std::any_of(m_queue.begin(), m_queue.end(), [&](const Request& r) { return r.node == node; });
-        if (Wanted(node) && !queued) {
+        if (Wanted(node) && !queued && node != m_making) {
             m_queue.push_front({node, item});
             if (m_queue.size() > kMaxThumbnailRequests) m_queue.pop_back();
             m_pending.store(m_queue.size());
@@ -118,6 +118,7 @@ void ThumbThreadCache::Run() {
             }
             request = m_queue.front();
             m_queue.pop_front();
+            m_making = request.node;
             m_pending.store(m_queue.size());
         }
         // Copying and decoding run without the lock: the interface thread
@@ -135,6 +136,7 @@ void ThumbThreadCache::Run() {
         {
             std::lock_guard lock(m_lock);
             m_cache[request.node] = picture;
+            m_making = nullptr;
         }
         if (!picture.isNull()) {
             m_made.fetch_add(1);

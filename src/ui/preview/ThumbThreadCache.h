@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail view with its pictures: a worker thread copies each file
 // the view draws into a temporary file (recovery writer), decodes and
-// scales it, and keeps the result by node for the view's life. The
+// scales it, and keeps the result by node for the view's life; each file
+// is tried once. The
 // interface thread only queues requests and reads finished pictures, each
 // under a lock held for a few instructions; it never decodes.
 #pragma once
@@ -64,6 +65,7 @@ private:
     std::condition_variable m_wake;
     std::unordered_map<const CFileNode*, QImage> m_cache;  // a null image: "none"
     std::deque<Request> m_queue;                           // the newest first
+    const CFileNode* m_making = nullptr;                   // taken off the queue, not yet in m_cache
     std::atomic<bool> m_pause{false};
     std::atomic<size_t> m_pending{0};
     std::atomic<bool> m_stop{false};
