@@ -12,6 +12,10 @@
 #                 notes.txt    40 numbered lines
 #                 large.bin    6 MiB of pseudo-random bytes (to abort)
 #                 Folder/inner.txt
+#                 Photos/      pictures of ImageMagick's built-in images
+#                              (rose, wizard, logo, granite, a plasma
+#                              fractal, a checkerboard) as JPEG, PNG, GIF
+#                              and TIFF, for the thumbnails
 #   preview.files/  the same files, as written
 #
 # make-preview-fixtures.sh --bench OUTPUT
@@ -54,12 +58,21 @@ convert -size 64x64 gradient:white-darkgreen "$f/scan.tif"
 fixture_text "$f/notes.txt" 40 notes
 fixture_binary "$f/large.bin" $((6 * 1024 * 1024)) 7
 fixture_text "$f/Folder/inner.txt" 3 inner
+mkdir -p "$f/Photos"
+convert rose: -resize 300% "$f/Photos/rose.jpg"
+convert wizard: "$f/Photos/wizard.png"
+convert logo: -resize 50% "$f/Photos/logo.gif"
+convert granite: -resize 400% "$f/Photos/granite.png"
+convert -seed 26 -size 400x300 plasma:fractal "$f/Photos/plasma.jpg"
+convert -size 240x160 pattern:checkerboard "$f/Photos/checker.tif"
 
 mkfs.fat -F 16 -s 4 -n PREVIEW -C "$t/vol.img" $((32 * 1024)) >/dev/null
 mcopy -i "$t/vol.img" "$f/GBK.TXT" "$f/TWENTY.BIN" "$f/photo.jpg" "$f/logo.png" "$f/scan.tif" "$f/notes.txt" \
     "$f/large.bin" ::
 mmd -i "$t/vol.img" ::Folder
 mcopy -i "$t/vol.img" "$f/Folder/inner.txt" ::Folder/
+mmd -i "$t/vol.img" ::Photos
+mcopy -i "$t/vol.img" "$f"/Photos/* ::Photos/
 rm -rf "$dir/preview.files"
 mv "$f" "$dir/preview.files"
 mv "$t/vol.img" "$dir/preview.img"

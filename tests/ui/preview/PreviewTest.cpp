@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 
 #include "core/VolumeSource.h"
@@ -435,7 +437,12 @@ TEST(ThumbThreadCache, AtMostFortyRequestsTheNewestFirst) {
             EXPECT_EQ(view.MostQueued(), kMaxThumbnailRequests);
             EXPECT_LE(view.QueuedCount(), kMaxThumbnailRequests);
         }
-        ASSERT_TRUE(WaitFor([&] { return view.QueuedCount() == 0 && view.HasEntry(files[61]); }));
+        // Without events meanwhile: a repaint would ask for the older ones again.
+        QElapsedTimer clock;
+        clock.start();
+        while (!(view.QueuedCount() == 0 && view.HasEntry(files[61])) && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(view.QueuedCount() == 0 && view.HasEntry(files[61]));
         // The newest requests (drawn last) were served; of the older ones at
         // most the one the worker held when the device was taken.
         EXPECT_TRUE(view.HasEntry(limit));
