@@ -106,7 +106,8 @@ void DRHexViewer::paintEvent(QPaintEvent*) {
         const HexViewerRow texts = Row(row);
         draw(0, BytesLeft(), kHexOffsetColour, texts.offset);
         draw(BytesLeft(), TextLeft(), kHexBytesColour, texts.bytes);
-        draw(TextLeft(), width, kHexBytesColour, texts.text);
+        // Unclipped at the right: the unit is a rounded glyph width.
+        draw(TextLeft(), width + m_charWidth, kHexBytesColour, texts.text);
     }
 }
 

@@ -155,7 +155,7 @@ void DRThumbnailCtrl::PaintItem(QPainter& painter, int item) {
     QRect overlayAt;
     QImage picture;
     if (Thumbnail(item, m_model->GetFileNode(item), picture) && !picture.isNull()) {
-        QRect target(QPoint(), picture.size());
+        QRect target(QPoint(), picture.deviceIndependentSize().toSize());
         target.moveCenter(pictureArea.center());
         painter.drawImage(target, picture);
         overlayAt = QRect(target.left(), target.bottom() - 15, 16, 16);

@@ -87,6 +87,7 @@ bool ThumbThreadCache::Thumbnail(int item, const CFileNode* node, QImage& out) {
     if (!node) return false;
     // The worker waits while requests go in, so that it takes the newest.
     m_pause.store(true);
+    m_scale.store(std::max(1.0, devicePixelRatioF()));
     {
         std::lock_guard lock(m_lock);
         if (const auto found = m_cache.find(node); found != m_cache.end()) {
@@ -158,7 +159,13 @@ QImage ThumbThreadCache::Make(const CFileNode* node) {
         const std::unique_lock device = HoldDevice();
         written = RecoverSingleFile(&callback, &m_device, node, path, false);
     }
-    if (written && !m_stop.load()) picture = DecodeThumbnail(QString::fromStdString(path), kPictureBox);
+    if (written && !m_stop.load()) {
+        // 88 x 64 pixels of the design, in the screen's own pixels.
+        const double scale = m_scale.load();
+        const QSize box(static_cast<int>(kPictureBox.width() * scale), static_cast<int>(kPictureBox.height() * scale));
+        picture = DecodeThumbnail(QString::fromStdString(path), box);
+        picture.setDevicePixelRatio(scale);
+    }
     names.Delete(path);
     return picture;
 }

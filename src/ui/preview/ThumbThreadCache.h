@@ -72,6 +72,7 @@ private:
     std::atomic<bool> m_stopped{false};
     std::atomic<size_t> m_mostQueued{0};
     std::atomic<size_t> m_made{0};
+    std::atomic<double> m_scale{1.0};  // the screen's device pixels per pixel: sharp pictures at 200%
     std::thread m_worker;  // last: starts once the rest exists
 };
 
