@@ -17,7 +17,7 @@ pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev zlib1g-dev libboost-re
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # Building the desktop application, and what it uses at run time (the URL
 # opener, file-type icons when no desktop session sets a theme).
-GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme"
+GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme qt6-image-formats-plugins"
 # The tests: GoogleTest, the sanitizer and fuzzing build (clang), the desktop
 # tests on the offscreen platform and the roles' scripts.
 TESTS="libgtest-dev libgmock-dev clang libclang-rt-14-dev procps tzdata \

@@ -1,7 +1,8 @@
 #!/bin/bash
 # screenshots.sh OUTDIR: starts the desktop application under Xvfb with a
 # small window manager (openbox, for the windows' frames and titles) on the
-# demo disk and a disk with lost partitions, and saves one PNG per page and
+# demo disk, a disk with lost partitions and a volume of pictures and text
+# files (thumbnails and the preview window), and saves one PNG per page and
 # dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200. The disks are
 # offered from /tmp/korvix-demo, so that the pictures show no build folder.
 # Run as root, the tour runs in a mount namespace of its own in which /home
@@ -20,7 +21,7 @@ if ! command -v openbox >/dev/null; then
     echo "screenshots: needs a window manager for the windows' frames: apt-get install openbox" >&2
     exit 1
 fi
-KORVIX_TARGETS="korvix-gui-tour korvix-gui korvix_fixtures korvix_lost_fixtures" "$root/tools/build.sh" "$build" >/dev/null
+KORVIX_TARGETS="korvix-gui-tour korvix-gui korvix_fixtures korvix_lost_fixtures korvix_preview_fixtures" "$root/tools/build.sh" "$build" >/dev/null
 fixtures=$build/fixtures
 tour=$build/tools/screenshots/korvix-gui-tour
 mkdir -p "$out"
@@ -32,6 +33,7 @@ mkdir -p "$disks"
 rm -rf "$disks/saved"  # an earlier tour's destination, without a namespace
 ln -sf "$fixtures/demo.img" "$disks/demo.img"
 ln -sf "$fixtures/lost-modern.img" "$disks/lost-partitions.img"
+ln -sf "$fixtures/preview.img" "$disks/pictures.img"
 
 # A fresh settings folder: the tour starts in English whatever the user chose.
 export XDG_CONFIG_HOME=$(mktemp -d)
@@ -61,7 +63,7 @@ run_tour() {
         "$@"
         status=$?
         kill "$wm" 2>/dev/null
-        exit $status' tour "$tour" "$2" "$disks/demo.img" "$disks/lost-partitions.img"
+        exit $status' tour "$tour" "$2" "$disks/demo.img" "$disks/lost-partitions.img" "$disks/pictures.img"
 }
 run_tour 1280x1024 "$out"
 # Each run saves into an empty destination.

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -28,10 +29,13 @@
 #include "settings/ScanSettings.h"
 #include "ui/dialogs/SearchFileDlg.h"
 #include "ui/models/FileListModel.h"
+#include "ui/models/FileThumbnailModel.h"
 #include "ui/models/SizeText.h"
 #include "ui/pages/DRToolbar.h"
 #include "ui/pages/PageCommands.h"
 #include "ui/pages/RecModeController.h"
+#include "ui/preview/FilePreview.h"
+#include "ui/preview/ThumbThreadCache.h"
 #include "ui/progress/RecoveringDialog.h"
 #include "ui/progress/SaveFilesDialog.h"
 #include "ui/text/Fonts.h"
@@ -215,10 +219,9 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_files = CountFolderTotals(m_tree.get()).files;
     m_command = RecoverCommand(origin, GetScanSettings());
 
-    // Thumbnails come with their own step.
     Toolbar().AddButton(kCmdSearchFiles, 244, 245, style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Toolbar().AddButton(kCmdFindFile, 246, 247, style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    Toolbar().AddButton(kCmdThumbnail, 248, 249, style()->standardIcon(QStyle::SP_FileDialogListView), true)->setEnabled(false);
+    Toolbar().AddButton(kCmdThumbnail, 248, 249, style()->standardIcon(QStyle::SP_FileDialogListView), true);
     Toolbar().AddButton(kCmdUp, 351, 250, style()->standardIcon(QStyle::SP_FileDialogToParent));
     Toolbar().AddButton(kCmdSelectAll, 352, 251, style()->standardIcon(QStyle::SP_DialogApplyButton));
     Toolbar().AddButton(kCmdDeselectAll, 353, 252, style()->standardIcon(QStyle::SP_DialogResetButton));
@@ -228,7 +231,10 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_list->setObjectName(QStringLiteral("fileList"));
     m_list->SetControlId(kFilesListId);
     AddFileColumns(*m_list);
-    m_tabs->addTab(m_list, LoadString(253));
+    m_tabs->addTab(WithThumbnails(m_list, kFilesThumbnailsId, [this](int message, int row) { OnListNotify(message, row); }),
+                   LoadString(253));
+    // Up climbs the tree, which the search tab does not follow.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { OnTabChanged(); });
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -236,10 +242,6 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_band->setToolTip(m_command);
     setFocusProxy(m_treeView);
 
-    connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) { OnListNotify(message, row); });
-    // Up climbs the tree, which the search tab does not follow.
-    connect(m_tabs, &QTabWidget::currentChanged, this,
-            [this](int index) { Toolbar().Button(kCmdUp)->setEnabled(index == 0); });
     connect(m_treeView, &CStateTreeCtrl::Notify, this, [this](int code, QTreeWidgetItem* item) {
         if (code == CStateTreeCtrl::kStateClicked) Toggle(NodeOf(item));
     });
@@ -308,7 +310,7 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
     // Models are replaced, never edited: the list forgets the old one first.
     auto model = std::make_unique<FileListModel>(NodeOf(item));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
-    m_list->SetModel(model.get());
+    SetViewsModel(*m_list, model.get());
     m_model = std::move(model);
 }
 
@@ -323,6 +325,7 @@ void CDRFileBrowserPage::RefreshChecks() {
         if (const CFileNode* node = NodeOf(*it)) CStateTreeCtrl::SetStateImage(*it, StateImageOf(*node));
     m_list->Refresh();
     if (m_results) m_results->Refresh();
+    for (const auto& views : m_views) views->thumbs->viewport()->update();
     m_band->SetTotals(TotalText(), SelectedText());
 }
 
@@ -365,7 +368,11 @@ void CDRFileBrowserPage::OnListNotify(int message, int row) {
         case kListDoubleClick:
         case kListEnter: {
             CFileNode* node = m_model ? m_model->GetNode(row) : nullptr;
-            if (!node || !IsFolder(*node)) return;  // a file's preview comes with the preview step
+            if (!node) return;
+            if (!IsFolder(*node)) {
+                PreviewFile(row);
+                return;
+            }
             QTreeWidgetItem* current = m_treeView->currentItem();
             for (int i = 0; current && i < current->childCount(); ++i)
                 if (NodeOf(current->child(i)) == node) {
@@ -395,7 +402,7 @@ std::unique_ptr<QMenu> CDRFileBrowserPage::FileMenu(int row, int listId) {
     connect(recover, &QAction::triggered, this, [this, node] { RecoverNode(node); });
     QAction* preview = menu->addAction(MenuText(kFileMenu, kCmdPreviewFile, QStringLiteral("Preview file")));
     preview->setData(kCmdPreviewFile);
-    preview->setEnabled(false);  // the preview comes with its own step
+    connect(preview, &QAction::triggered, this, [this, node] { PreviewNode(node); });
     if (listId == kResultsListId) {
         QAction* locate = menu->addAction(LoadString(230));
         locate->setData(kCmdLocate);
@@ -438,6 +445,7 @@ void CDRFileBrowserPage::RecoverNode(CFileNode* node) {
         ShowMessage(this, MessageKind::Warning, kStringNoSpace);
         return;
     }
+    const auto device = ThumbThreadCache::HoldDevice();
     CRBClickRecoverFileDlg dialog(Controller().Frame());
     const SingleFileOutcome outcome = dialog.Run(m_device, *node, target.toStdString());
     if (outcome == SingleFileOutcome::Cancelled) {
@@ -454,11 +462,18 @@ void CDRFileBrowserPage::OnCommand(int command) {
         case kCmdFindFile: FindFile(); return;
         case kCmdSelectAll: SetFolderChecked(true); return;
         case kCmdDeselectAll: SetFolderChecked(false); return;
+        case kCmdThumbnail: ToggleThumbnails(); return;
         default: CBasePage::OnCommand(command); return;
     }
 }
 
-bool CDRFileBrowserPage::OnSearchTab() const { return m_results && m_tabs->currentWidget() == m_results; }
+QWidget* CDRFileBrowserPage::TabOf(CDiskListCtrl* list) const {
+    for (const auto& views : m_views)
+        if (views->list == list) return views->stack;
+    return list;
+}
+
+bool CDRFileBrowserPage::OnSearchTab() const { return m_results && m_tabs->currentWidget() == TabOf(m_results); }
 
 CDiskListCtrl* CDRFileBrowserPage::ShownList() const { return OnSearchTab() ? m_results : m_list; }
 
@@ -472,10 +487,14 @@ void CDRFileBrowserPage::OnResultsNotify(int message, int row) {
         case kListEnter: {
             // A folder is listed in the Files views; the tab and the tree stay.
             CFileNode* node = m_resultsModel ? m_resultsModel->GetNode(row) : nullptr;
-            if (!node || !IsFolder(*node)) return;
+            if (!node) return;
+            if (!IsFolder(*node)) {
+                PreviewNode(node);
+                return;
+            }
             auto model = std::make_unique<FileListModel>(node);
             model->SetCheckChangedHandler([this] { RefreshChecks(); });
-            m_list->SetModel(model.get());
+            SetViewsModel(*m_list, model.get());
             m_model = std::move(model);
             return;
         }
@@ -505,16 +524,17 @@ void CDRFileBrowserPage::ShowSearchResults(std::vector<CFileNode*> found, const 
         m_results->setObjectName(QStringLiteral("resultsList"));
         m_results->SetControlId(kResultsListId);
         AddFileColumns(*m_results);
-        connect(m_results, &CDiskListCtrl::Notify, this, [this](int message, int, int row) { OnResultsNotify(message, row); });
-        m_tabs->addTab(m_results, title);
+        m_tabs->addTab(WithThumbnails(m_results, kResultsThumbnailsId,
+                                      [this](int message, int row) { OnResultsNotify(message, row); }),
+                       title);
     } else {
-        m_tabs->setTabText(m_tabs->indexOf(m_results), title);
+        m_tabs->setTabText(m_tabs->indexOf(TabOf(m_results)), title);
     }
     auto model = std::make_unique<FileListModel>(std::move(found));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
-    m_results->SetModel(model.get());
+    SetViewsModel(*m_results, model.get());
     m_resultsModel = std::move(model);
-    m_tabs->setCurrentWidget(m_results);
+    m_tabs->setCurrentWidget(TabOf(m_results));
     RefreshChecks();  // auto select may have checked the files found
 }
 
@@ -528,7 +548,7 @@ void CDRFileBrowserPage::LocateInMainList(CFileNode* file) {
     m_treeView->scrollToItem(item);
     for (int row = 0; m_model && row < m_model->GetRowCount(); ++row)
         if (m_model->GetNode(row) == file) m_list->SelectRow(row);
-    m_tabs->setCurrentWidget(m_list);
+    m_tabs->setCurrentWidget(TabOf(m_list));
 }
 
 void CDRFileBrowserPage::FindFile() {
@@ -572,9 +592,85 @@ void CDRFileBrowserPage::OnNext() {
         ShowMessage(this, MessageKind::Information, 229);
         return;
     }
-    CSelPathSaveFilesDlg dialog(Controller().Frame(), m_device, *m_tree);
-    dialog.exec();
+    {
+        const auto device = ThumbThreadCache::HoldDevice();
+        CSelPathSaveFilesDlg dialog(Controller().Frame(), m_device, *m_tree);
+        dialog.exec();
+    }
     RefreshChecks();
+}
+
+void CDRFileBrowserPage::PreviewFile(int row) { PreviewNode(m_model ? m_model->GetNode(row) : nullptr); }
+
+void CDRFileBrowserPage::PreviewNode(CFileNode* node) {
+    if (!node) return;
+    const auto device = ThumbThreadCache::HoldDevice();
+    (void)ui::PreviewFile(Controller().Frame(), m_device, node);
+}
+
+QStackedWidget* CDRFileBrowserPage::WithThumbnails(CDiskListCtrl* list, int thumbnailsId,
+                                                   const std::function<void(int, int)>& onNotify) {
+    auto views = std::make_unique<TabViews>();
+    views->stack = new QStackedWidget(m_tabs);
+    views->list = list;
+    views->thumbs = new ThumbThreadCache(views->stack, m_device);
+    views->thumbs->setObjectName(QStringLiteral("thumbnails%1").arg(thumbnailsId));
+    views->thumbs->SetControlId(thumbnailsId);
+    views->stack->addWidget(list);
+    views->stack->addWidget(views->thumbs);
+    const auto notify = [onNotify](int message, int, int row) { onNotify(message, row); };
+    connect(list, &CDiskListCtrl::Notify, this, notify);
+    connect(views->thumbs, &DRThumbnailCtrl::Notify, this, notify);
+    QStackedWidget* stack = views->stack;
+    m_views.push_back(std::move(views));
+    return stack;
+}
+
+void CDRFileBrowserPage::SetViewsModel(CDiskListCtrl& list, FileListModel* model) {
+    for (const auto& views : m_views) {
+        if (views->list != &list) continue;
+        // The views forget the old models before these go.
+        auto thumbModel = model ? std::make_unique<FileThumbnailModel>(model) : nullptr;
+        list.SetModel(model);
+        views->thumbs->SetModel(thumbModel.get());
+        views->thumbModel = std::move(thumbModel);
+        return;
+    }
+    list.SetModel(model);
+}
+
+ThumbThreadCache* CDRFileBrowserPage::ThumbnailsOf(const CDiskListCtrl& list) const {
+    for (const auto& views : m_views)
+        if (views->list == &list) return views->thumbs;
+    return nullptr;
+}
+
+CDRFileBrowserPage::TabViews* CDRFileBrowserPage::ViewsOf(QWidget* tab) const {
+    for (const auto& views : m_views)
+        if (views->stack == tab) return views.get();
+    return nullptr;
+}
+
+void CDRFileBrowserPage::ToggleThumbnails() {
+    TabViews* views = ViewsOf(m_tabs->currentWidget());
+    if (!views) return;
+    const bool toThumbs = views->stack->currentWidget() == views->list;
+    if (toThumbs) {
+        views->thumbs->SelectItem(views->list->SelectedRow());
+        views->stack->setCurrentWidget(views->thumbs);
+    } else {
+        if (views->thumbs->SelectedItem() >= 0) views->list->SelectRow(views->thumbs->SelectedItem());
+        views->stack->setCurrentWidget(views->list);
+    }
+    views->stack->currentWidget()->setFocus();
+    OnTabChanged();
+}
+
+void CDRFileBrowserPage::OnTabChanged() {
+    const TabViews* views = ViewsOf(m_tabs->currentWidget());
+    if (QToolButton* button = Toolbar().Button(kCmdThumbnail))
+        button->setChecked(views && views->stack->currentWidget() == views->thumbs);
+    if (QToolButton* up = Toolbar().Button(kCmdUp)) up->setEnabled(m_tabs->currentIndex() == 0);
 }
 
 bool CDRFileBrowserPage::CanLeave() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
@@ -18,6 +19,7 @@
 
 class QMenu;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
 class QTreeWidgetItem;
 
@@ -26,6 +28,8 @@ namespace korvix::ui {
 struct DriveList;
 class CDiskListCtrl;
 class FileListModel;
+class FileThumbnailModel;
+class ThumbThreadCache;
 class CTotalsBand;
 
 inline constexpr int kCmdSearchFiles = 164;
@@ -37,6 +41,8 @@ inline constexpr int kCmdPreviewFile = 32774;
 inline constexpr int kFilesListId = 6873;
 inline constexpr int kResultsListId = 6972;
 inline constexpr int kCmdLocate = 6974;
+inline constexpr int kFilesThumbnailsId = 6874;
+inline constexpr int kResultsThumbnailsId = 6973;
 
 class CDRFileBrowserPage : public CBasePage, public IFindFileHost {
     Q_OBJECT
@@ -70,6 +76,12 @@ public:
     [[nodiscard]] std::unique_ptr<QMenu> FileMenu(int row, int listId = kFilesListId);
     /// "Recover file" for the Files list's `row`.
     void RecoverFile(int row);
+    /// "Preview file" for the Files list's `row`.
+    void PreviewFile(int row);
+    /// The preview of one file, wherever it is listed.
+    void PreviewNode(CFileNode* node);
+    /// The thumbnail view beside `list` (a tab's list); null when none.
+    [[nodiscard]] ThumbThreadCache* ThumbnailsOf(const CDiskListCtrl& list) const;
 
     /// The search results list and its model; null before the first search.
     [[nodiscard]] CDiskListCtrl* ResultsList() const { return m_results; }
@@ -102,7 +114,26 @@ protected:
     void OnNext() override;
     void LayoutContent(const QRect& area) override;
 
+    /// A tab's list with its thumbnail view (id `thumbnailsId`) behind it,
+    /// in the widget to add as the tab; the Thumbnail button switches
+    /// between the two, and the thumbnails tell the page what the list does.
+    QStackedWidget* WithThumbnails(CDiskListCtrl* list, int thumbnailsId, const std::function<void(int, int)>& onNotify);
+    /// Hands `list` and its thumbnails `model` (not owned).
+    void SetViewsModel(CDiskListCtrl& list, FileListModel* model);
+
 private:
+    struct TabViews {
+        QStackedWidget* stack;
+        CDiskListCtrl* list;
+        ThumbThreadCache* thumbs;
+        std::unique_ptr<FileThumbnailModel> thumbModel;
+    };
+    [[nodiscard]] TabViews* ViewsOf(QWidget* tab) const;
+    /// The tab page that shows `list`: its views' stack.
+    [[nodiscard]] QWidget* TabOf(CDiskListCtrl* list) const;
+    void ToggleThumbnails();
+    void OnTabChanged();
+
     void FillTree(const QString& rootName);
     void ShowFolder(QTreeWidgetItem* item);
     void OnListNotify(int message, int row);
@@ -133,6 +164,7 @@ private:
     std::unique_ptr<FileListModel> m_model;
     CDiskListCtrl* m_results = nullptr;  // after the first search
     std::unique_ptr<FileListModel> m_resultsModel;
+    std::vector<std::unique_ptr<TabViews>> m_views;
     CTotalsBand* m_band;
 };
 

@@ -272,7 +272,7 @@ TEST_F(FileSearchTest, SearchByMaskTypeDateSizeAndPlaceFillsTheResultsTab) {
         });
         ASSERT_TRUE(Page().ResultsList());
         EXPECT_EQ(Page().Tabs().count(), 2);  // one results tab, renamed by each search
-        EXPECT_EQ(Page().Tabs().currentWidget(), Page().ResultsList());
+        EXPECT_TRUE(Page().Tabs().currentWidget()->isAncestorOf(Page().ResultsList()));
         EXPECT_EQ(Names(Page().ResultsModel()), Sorted(c.expected));
         QString title = c.title;
         if (title.isEmpty()) {
@@ -503,7 +503,7 @@ TEST_F(FileSearchTest, FindNextOnTheSearchTabStaysInTheResults) {
     });
     page.RunCommand(kCmdFindFile);
     EXPECT_EQ(found, u"Annual report 2026.txt");
-    EXPECT_EQ(page.Tabs().currentWidget(), page.ResultsList());
+    EXPECT_TRUE(page.Tabs().currentWidget()->isAncestorOf(page.ResultsList()));
     EXPECT_EQ(page.TreeView().currentItem(), folder);  // no walk through the tree
 }
 
