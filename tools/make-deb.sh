@@ -18,11 +18,13 @@ rm -rf "$work"
 mkdir -p "$work" "$out"
 git clone -q "$root" "$work/src"
 git -C "$work/src" checkout -q "$(git -C "$root" rev-parse HEAD)"
-# The same options as the tests' build, so that the compiler cache answers.
-"$work/src/tools/build.sh" "$work/build" -DKORVIX_WERROR=ON -DKORVIX_GUI=ON -DKORVIX_TESTS=OFF -DKORVIX_BENCH=OFF \
+# The same options and the same build folder inside the tree as the tests'
+# build, so that the compiler cache (paths relative to the tree) answers.
+build=$work/src/build
+"$work/src/tools/build.sh" "$build" -DKORVIX_WERROR=ON -DKORVIX_GUI=ON -DKORVIX_TESTS=OFF -DKORVIX_BENCH=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr
-(cd "$work/build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >/dev/null)
 rm -f "$out"/korvix_*.deb
-cp "$work/build"/korvix_*.deb "$out/"
+cp "$build"/korvix_*.deb "$out/"
 rm -rf "$work"
 ls "$out"/korvix_*.deb
