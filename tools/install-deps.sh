@@ -3,7 +3,7 @@
 # needs, grouped below by who needs them. "demo" is what tools/run-demo.sh
 # needs (the korvix tool and the demo image), "gui" adds the desktop
 # application, "all" (the default) adds the tests, their fixture builders, the
-# screenshot tour and the benchmarks. Idempotent: only a dpkg query when all
+# screenshot tour, the benchmarks and the Debian package. Idempotent: only a dpkg query when all
 # are present. tools/check-deps.py checks that every command the project's
 # scripts run comes from one of these packages.
 set -eu
@@ -30,11 +30,16 @@ python3 perl imagemagick ghostscript sox ffmpeg gcab zip tar gzip ewf-tools qemu
 SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei"
 # The benchmarks, and PhotoRec as the RAW search's peer.
 BENCH="libbenchmark-dev bc testdisk"
+# The Debian package (tools/make-deb.sh: CPack finds the libraries' packages
+# with dpkg-shlibdeps and file) and its checks: the manual pages, the desktop
+# entry, the AppStream description, the shell completion, and installing the
+# package into a clean Debian 12 root made with debootstrap.
+DEB_PACKAGE="dpkg-dev file git man-db groff-base desktop-file-utils appstream bash-completion debootstrap"
 
 case "${1:-all}" in
     demo) PACKAGES="$TOOL $DEMO_IMAGE" ;;
     gui) PACKAGES="$TOOL $DEMO_IMAGE $GUI" ;;
-    all) PACKAGES="$TOOL $DEMO_IMAGE $GUI $TESTS $FIXTURES $SCREENSHOTS $BENCH" ;;
+    all) PACKAGES="$TOOL $DEMO_IMAGE $GUI $TESTS $FIXTURES $SCREENSHOTS $BENCH $DEB_PACKAGE" ;;
     *) echo "usage: install-deps.sh [demo|gui|all]" >&2; exit 2 ;;
 esac
 
