@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" all
 "$root/tools/check-deps.py"
+"$root/tools/check-translations.py"
 
 echo "== normal build"
 "$root/tools/build.sh" "$root/build" -DKORVIX_WERROR=ON -DKORVIX_GUI=ON -DKORVIX_TESTS=ON -DKORVIX_BENCH=ON

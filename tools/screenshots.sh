@@ -3,7 +3,8 @@
 # small window manager (openbox, for the windows' frames and titles) on the
 # demo disk, a disk with lost partitions and a volume of pictures and text
 # files (thumbnails and the preview window), and saves one PNG per page and
-# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200. The disks are
+# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200, then in German,
+# Japanese and simplified Chinese in OUTDIR/de, ja and zh-CN. The disks are
 # offered from /tmp/korvix-demo, so that the pictures show no build folder.
 # Run as root, the tour runs in a mount namespace of its own in which /home
 # holds only a made-up user's folders: the destination dialog's folder tree
@@ -71,3 +72,10 @@ if [ -n "${KORVIX_TOUR_DESTINATION:-}" ]; then
     rm -rf "${KORVIX_TOUR_DESTINATION:?}"/*
 fi
 QT_SCALE_FACTOR=2 run_tour 2400x2000 "$out/200"
+# The longer German texts and the CJK fonts, at 100%, in OUTDIR/de, ja, zh-CN.
+for language in 1031:de 1041:ja 2052:zh-CN; do
+    if [ -n "${KORVIX_TOUR_DESTINATION:-}" ]; then
+        rm -rf "${KORVIX_TOUR_DESTINATION:?}"/*
+    fi
+    KORVIX_TOUR_LANGUAGE=${language%%:*} run_tour 1280x1024 "$out/${language#*:}"
+done

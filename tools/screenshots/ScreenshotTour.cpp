@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "core/VolumeSource.h"
+#include "fs/tree/BuilderTexts.h"
 #include "search/full/ScanStatistics.h"
 #include "settings/ScanSettings.h"
 #include "ui/pages/DriveList.h"
@@ -332,7 +333,13 @@ int main(int argc, char** argv) {
     }
     g_out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_out);
-    (void)SelectLanguage(9);
+    // KORVIX_TOUR_LANGUAGE: a language id of the language menu (1031 German...);
+    // English without it.
+    const uint32_t language = qEnvironmentVariableIntValue("KORVIX_TOUR_LANGUAGE");
+    if (!SelectLanguage(language != 0 ? language : 9)) {
+        std::fprintf(stderr, "tour: language %u could not be applied\n", language);
+        return 1;
+    }
     // Questions are answered Yes, notices acknowledged: the tour never stops.
     AnswerMessages();
 
@@ -389,7 +396,8 @@ int main(int argc, char** argv) {
     {
         CBuildDirectoryDlg build(&frame);
         build.show();
-        build.BeginStage(u"Building NTFS directory tree...", 100);
+        const std::u16string stage = LoadString(kTextBuildingNtfsTree).toStdU16String();
+        build.BeginStage(stage.c_str(), 100);
         build.SetPosition(64);
         Wait(1200);
         Save(QStringLiteral("06-building-tree-progress"), {&frame, &build});

@@ -170,6 +170,7 @@ public:
             pair->addWidget(icon);
             pair->addWidget(text);
             layout->addLayout(pair);
+            m_legendTexts.push_back(text);
         }
         m_totals = new QLabel(this);
         m_totals->setObjectName(QStringLiteral("totalsText"));
@@ -192,12 +193,26 @@ protected:
     }
 
 private:
+    // The totals come first: when they would be cut short, the legend keeps
+    // its marks and leaves its words to the tooltips (longer in most
+    // languages than in English).
     void Elide() {
-        m_totals->setText(m_totals->fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(m_totals->width(), 40)));
+        constexpr int kMarkWidth = 16 + 10;  // a legend mark and the spacing after it
+        int words = 0;
+        for (const QLabel* text : m_legendTexts)
+            words += text->sizeHint().width() + 3;
+        const int marks = kMarkWidth * static_cast<int>(m_legendTexts.size()) + 12;
+        const int needed = m_totals->fontMetrics().horizontalAdvance(m_text) + 4;
+        const bool compact = width() - marks - words < needed;
+        for (QLabel* text : m_legendTexts)
+            text->setVisible(!compact);
+        const int room = std::max(width() - marks - (compact ? 0 : words), 40);
+        m_totals->setText(m_totals->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
         m_totals->setToolTip(m_text);
     }
 
     QLabel* m_totals;
+    std::vector<QLabel*> m_legendTexts;
     QString m_text;
 };
 

@@ -133,6 +133,7 @@ CSelPathSaveFilesDlg::CSelPathSaveFilesDlg(QWidget* parent, IStorageDev& device,
     pathRow->addWidget(m_path, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ApplyButtonTexts(*buttons, kPathTemplate);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSelPathSaveFilesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSelPathSaveFilesDlg::reject);
 
@@ -294,6 +295,7 @@ CSaveCompleteDlg::CSaveCompleteDlg(QWidget* parent, const core::RecoveryOutcome&
     m_lines << LoadString(309) + m_folder;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    ApplyButtonTexts(*buttons, kResultTemplate);
     auto* open = buttons->addButton(ControlText(kResultTemplate, 1009, QStringLiteral("Open Saved Path")),
                                     QDialogButtonBox::ActionRole);
     open->setObjectName(QStringLiteral("openSavedPath"));

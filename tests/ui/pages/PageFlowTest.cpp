@@ -177,23 +177,35 @@ TEST_F(PageFlowTest, NothingLostOffersTheFullScanWhichCanBeCancelled) {
     EXPECT_EQ(frame->Controller().Depth(), 1u);
 }
 
-TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInGerman) {
+TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInEachLanguage) {
     Open(Fixture("demo.img"));
-    CBasePage* before = Top();
-    QTimer::singleShot(100, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == 7)
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);  // chosen as a user chooses it
-    });
-    Home().RunCommand(kCmdLanguage);
-    Settle();
-    ASSERT_NE(Top(), before);
-    EXPECT_EQ(frame->Controller().Depth(), 1u);
-    EXPECT_EQ(Home().Header().Instruction(), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
-    EXPECT_EQ(CurrentLanguageCode(), u"DE");
+    const QString english = LoadString(286);
+    const std::pair<int, const char16_t*> languages[] = {{7, u"DE"},  {10, u"ES"}, {22, u"PT"},   {16, u"IT"},
+                                                         {12, u"FR"}, {17, u"JP"}, {19, u"NL"},   {31, u"TR"},
+                                                         {2052, u"CN"}, {1028, u"ZH"}, {9, u"EN"}};
+    for (const auto& [command, code] : languages) {
+        SCOPED_TRACE(command);
+        CBasePage* before = Top();
+        QTimer::singleShot(100, [command = command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == command)
+                    menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);  // chosen as a user chooses it
+        });
+        Home().RunCommand(kCmdLanguage);
+        Settle();
+        ASSERT_NE(Top(), before);
+        EXPECT_EQ(frame->Controller().Depth(), 1u);
+        EXPECT_EQ(CurrentLanguageCode(), QString::fromUtf16(code));
+        EXPECT_EQ(Home().Header().Instruction(), LoadString(286));
+        if (command == 7) {
+            EXPECT_EQ(Home().Header().Instruction(), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
+        }
+        EXPECT_EQ(Home().Header().Instruction() == english, command == 9);
+    }
+    EXPECT_TRUE(messages.shown.empty());  // no "Set locale failed."
 }
 
 }  // namespace
