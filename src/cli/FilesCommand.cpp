@@ -2,6 +2,8 @@
 // korvix files DEVICE --at SECTOR [--json] [--deleted-only] [--streams] [filters]:
 // the directory tree of a volume, deleted files included; with the file
 // search's filters (--name, --type, sizes, dates) only the files that pass them.
+// Each file carries its condition: whether its clusters are in use again or
+// its sectors known unreadable.
 #include <ctime>
 #include <iostream>
 
@@ -12,6 +14,7 @@
 #include "cli/VolumeSourceOptions.h"
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NodeRecordAccess.h"
+#include "core/FileCondition.h"
 #include "core/Recovery.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
@@ -41,7 +44,8 @@ nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
     return text;
 }
 
-nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) {
+nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path,
+                                const core::FileConditionReport* condition) {
     const IFileProperties& p = *node->GetProperties();
     const int valid = p.GetValidFields();
     const uint16_t attributes = p.GetAttributes();
@@ -65,7 +69,21 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
         if (!ntfs->GetStreamName().empty()) j["stream"] = Utf16ToUtf8(ntfs->GetStreamName());
     }
     j["state"] = p.GetState();
+    if (condition) {
+        j["condition"] = core::FileConditionName(condition->condition);
+        if (condition->overwrittenBytes) j["overwritten_bytes"] = condition->overwrittenBytes;
+        if (condition->unreadableBytes) j["unreadable_bytes"] = condition->unreadableBytes;
+    }
     return j;
+}
+
+// After a file's path: nothing for a good file, else "  [partly overwritten 40%]".
+std::string ConditionNote(const core::FileConditionReport& c, uint64_t size) {
+    if (c.condition == core::FileCondition::Good) return {};
+    const uint64_t bytes = c.overwrittenBytes ? c.overwrittenBytes : c.unreadableBytes;
+    std::string note = std::string("  [") + core::FileConditionName(c.condition);
+    if (size > 0 && bytes > 0) note += " " + std::to_string(static_cast<int>(static_cast<double>(bytes) * 100.0 / static_cast<double>(size))) + "%";
+    return note + "]";
 }
 
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
@@ -81,6 +99,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     if (!volume) return Fail(error);
     if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     const CFileNode* tree = volume->tree.get();
+    core::CFileConditions conditions(volume->source);
 
     // Streamed: each entry is printed as it is reached, nothing is kept.
     ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
@@ -89,8 +108,10 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
         if (p->IsDirectory() ? searching || (options.deletedOnly && !(p->GetState() & kStateDeleted))
                              : !takes(*node, path))
             return;
+        core::FileConditionReport condition;
+        if (!p->IsDirectory()) condition = conditions.Of(*node);
         if (options.json) {
-            PrintJson(Describe(node, path));
+            PrintJson(Describe(node, path, p->IsDirectory() ? nullptr : &condition));
             return;
         }
         const auto mtime = TimeValue(p->GetModificationTime(), p->GetValidFields() & kValidModificationTime);
@@ -98,7 +119,8 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
         std::snprintf(line, sizeof line, "%c%c %14llu  %-19s  ", p->IsDirectory() ? 'd' : '-',
                       (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
-        std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << '\n';
+        std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << ConditionNote(condition, p->GetSize())
+                  << '\n';
     });
     return kExitOk;
 }
