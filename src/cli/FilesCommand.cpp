@@ -15,6 +15,7 @@
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NodeRecordAccess.h"
 #include "core/FileCondition.h"
+#include "core/FileContentCheck.h"
 #include "core/Recovery.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
@@ -29,6 +30,7 @@ struct FilesOptions {
     bool json = false;
     bool deletedOnly = false;
     bool streams = false;
+    bool checkContent = false;
     SearchFilterOptions search;
 };
 
@@ -45,7 +47,7 @@ nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
 }
 
 nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path,
-                                const core::FileConditionReport* condition) {
+                                const core::FileConditionReport* condition, const ContentVerdict* content) {
     const IFileProperties& p = *node->GetProperties();
     const int valid = p.GetValidFields();
     const uint16_t attributes = p.GetAttributes();
@@ -74,6 +76,7 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path,
         if (condition->overwrittenBytes) j["overwritten_bytes"] = condition->overwrittenBytes;
         if (condition->unreadableBytes) j["unreadable_bytes"] = condition->unreadableBytes;
     }
+    if (content) j["content"] = ContentVerdictName(*content);
     return j;
 }
 
@@ -100,6 +103,8 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     const CFileNode* tree = volume->tree.get();
     core::CFileConditions conditions(volume->source);
+    std::unique_ptr<core::CContentChecker> checker;
+    if (options.checkContent) checker = std::make_unique<core::CContentChecker>(volume->source);
 
     // Streamed: each entry is printed as it is reached, nothing is kept.
     ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
@@ -109,9 +114,21 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
                              : !takes(*node, path))
             return;
         core::FileConditionReport condition;
-        if (!p->IsDirectory()) condition = conditions.Of(*node);
+        ContentVerdict content = ContentVerdict::NotChecked;
+        if (!p->IsDirectory()) {
+            condition = conditions.Of(*node);
+            if (checker) {
+                // Sectors that failed now join those known unreadable before.
+                const core::ContentCheckResult checked = checker->Check(*node);
+                content = checked.verdict;
+                condition.unreadableBytes = std::min(p->GetSize(), std::max(condition.unreadableBytes, checked.unreadableBytes));
+                condition.condition = core::DecideCondition(condition.overwrittenBytes, condition.unreadableBytes,
+                                                            p->GetSize(), (p->GetState() & kStateOverwritten) != 0);
+            }
+        }
         if (options.json) {
-            PrintJson(Describe(node, path, p->IsDirectory() ? nullptr : &condition));
+            PrintJson(Describe(node, path, p->IsDirectory() ? nullptr : &condition,
+                               p->IsDirectory() || !checker ? nullptr : &content));
             return;
         }
         const auto mtime = TimeValue(p->GetModificationTime(), p->GetValidFields() & kValidModificationTime);
@@ -120,7 +137,7 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
                       (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
         std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << ConditionNote(condition, p->GetSize())
-                  << '\n';
+                  << (content == ContentVerdict::Damaged ? "  [content damaged]" : "") << '\n';
     });
     return kExitOk;
 }
@@ -135,6 +152,9 @@ void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& co
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
     sub->add_flag("--streams", options->streams,
                   "NTFS: list each file's named data streams too, as FILE:STREAM with their size");
+    sub->add_flag("--check-content", options->checkContent,
+                  "Read each file as its recovery would and check its structure (JPEG, PNG, GIF, ZIP and Office, PDF, "
+                  "MP3, OLE): \"content\" is valid, damaged or not checked");
     AddSearchFilterOptions(sub, options->search);
     commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});
 }

@@ -176,15 +176,17 @@ FileConditionReport CFileConditions::Of(const CFileNode& file) {
     report.overwrittenBytes = std::min(report.overwrittenBytes, size);
     report.unreadableBytes = std::min(report.unreadableBytes, size);
 
-    if (size > 0 && report.overwrittenBytes == size)
-        report.condition = FileCondition::Overwritten;
-    else if (size > 0 && report.unreadableBytes == size)
-        report.condition = FileCondition::Unreadable;
-    else if (report.overwrittenBytes > 0 || (p->GetState() & kStateOverwritten))
-        report.condition = FileCondition::PartlyOverwritten;
-    else if (report.unreadableBytes > 0)
-        report.condition = FileCondition::PartlyUnreadable;
+    report.condition = DecideCondition(report.overwrittenBytes, report.unreadableBytes, size,
+                                       (p->GetState() & kStateOverwritten) != 0);
     return report;
+}
+
+FileCondition DecideCondition(uint64_t overwrittenBytes, uint64_t unreadableBytes, uint64_t size, bool newerVolume) {
+    if (size > 0 && overwrittenBytes >= size) return FileCondition::Overwritten;
+    if (size > 0 && unreadableBytes >= size) return FileCondition::Unreadable;
+    if (overwrittenBytes > 0 || newerVolume) return FileCondition::PartlyOverwritten;
+    if (unreadableBytes > 0) return FileCondition::PartlyUnreadable;
+    return FileCondition::Good;
 }
 
 FileConditionCounts CountCheckedConditions(const CFileNode& top, CFileConditions& conditions) {

@@ -34,6 +34,11 @@ struct FileConditionReport {
     uint64_t unreadableBytes = 0;   ///< of the file's bytes, those in sectors known unreadable
 };
 
+/// The condition that `overwrittenBytes` and `unreadableBytes` of a file of
+/// `size` bytes give; `newerVolume`: a newer volume uses some of its clusters.
+[[nodiscard]] FileCondition DecideCondition(uint64_t overwrittenBytes, uint64_t unreadableBytes, uint64_t size,
+                                            bool newerVolume);
+
 /// The conditions of the files of one tree. Each volume's map of clusters in
 /// use is made once, on the first file asked about; then a file costs one
 /// look-up per run. The tree and the device must outlive this object; it

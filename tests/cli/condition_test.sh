@@ -6,6 +6,7 @@
 # as the recovered copy holds in clusters that differ from what was first
 # written; "not good" finds the changed files with precision and recall of at
 # least 0.95. `recover --only good` saves the good ones alone and counts them.
+# --check-content finds the RAW fixtures' real files valid.
 set -uo pipefail
 korvix=${1:?}
 fixtures=${2:?}
@@ -84,5 +85,19 @@ PY
     check "$kind --only good counts them" "$good 0" \
         "$(python3 -c "import json,sys; c=json.loads(sys.argv[1])['conditions']; print(c['good'], c['overwritten'] + c['partly overwritten'])" "$summary")"
 done
+
+# --check-content over the carving image: the real files the signature
+# search finds all read back valid, by type.
+checked=$("$korvix" files "$fixtures/raw-carve.img" --raw --json --check-content 2>/dev/null | python3 -c "
+import json, sys
+seen = {}
+for line in sys.stdin:
+    e = json.loads(line)
+    if not e['dir'] and e['content'] != 'not checked':
+        seen.setdefault(e['path'].rsplit('.', 1)[1], set()).add(e['content'])
+print(' '.join('%s:%s' % (k, ','.join(sorted(v))) for k, v in sorted(seen.items())))")
+check "--check-content on the RAW files" \
+    "DOC:valid GIF:valid JPG:valid MP3:valid MPP:valid PDF:valid PNG:valid PPT:valid PUB:valid VSD:valid XLS:valid ZIP:valid" \
+    "$checked"
 
 check_summary
