@@ -98,7 +98,7 @@ void ReportOverwritten(int overwritten) {
                      "its files (the log names each file)\n";
 }
 
-// The conditions of the files chosen, as a JSON object by name.
+// The conditions of the files chosen (counted before saving), as a JSON object by name.
 nlohmann::ordered_json ConditionsJson(const core::FileConditionCounts& counts) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (size_t i = 0; i < counts.size(); ++i) j[core::FileConditionName(static_cast<core::FileCondition>(i))] = counts[i];
@@ -113,10 +113,6 @@ void ReportConditions(const core::FileConditionCounts& counts) {
                 core::FileConditionName(static_cast<core::FileCondition>(i));
     }
     if (!text.empty()) std::cout << "Condition of the files saved: " << text << '\n';
-}
-
-void AddCounts(core::FileConditionCounts& to, const core::FileConditionCounts& from) {
-    for (size_t i = 0; i < to.size(); ++i) to[i] += from[i];
 }
 
 void ReportEncryptedRawStreams(int count) {
@@ -141,7 +137,6 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         outcome = core::RecoverFiles(Request(top, volume->source, options, progress, conditions));
     }
     if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
-    const core::FileConditionCounts counts = core::CountCheckedConditions(top, conditions);
     const bool cancelled = outcome.status == core::RecoveryStatus::Cancelled;
 
     if (options.json) {
@@ -154,14 +149,14 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["cancelled"] = cancelled;
         doc["bytes"] = outcome.bytes;
         doc["overwritten"] = outcome.overwritten;
-        doc["conditions"] = ConditionsJson(counts);
+        doc["conditions"] = ConditionsJson(outcome.conditions);
         PrintJson(doc);
     } else {
         std::cout << "Recovered " << outcome.written + outcome.incomplete + outcome.overwritten << " files ("
                   << FormatSize(outcome.bytes) << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
         ReportOverwritten(outcome.overwritten);
-        ReportConditions(counts);
+        ReportConditions(outcome.conditions);
         ReportEncryptedRawStreams(outcome.encryptedRawStreams);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
@@ -202,7 +197,6 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["origin"] = OriginName(found.origin);
     doc["volumes"] = nlohmann::ordered_json::array();
     core::RecoveryTotals totals;
-    core::FileConditionCounts counts{};
     for (auto& v : found.volumes) {
         if (options.streams && v.source) (void)AddNamedStreamNodes(&*v.tree, *v.source);
         core::RecoveryOutcome outcome;
@@ -214,7 +208,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         if (outcome.status == core::RecoveryStatus::NothingSelected) continue;
         if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
         totals.Add(outcome);
-        AddCounts(counts, core::CountCheckedConditions(*v.tree, conditions));
+
         nlohmann::ordered_json j;
         j["folder"] = outcome.folder;
         j["written"] = outcome.written;
@@ -233,7 +227,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["cancelled"] = totals.cancelled;
     doc["bytes"] = totals.bytes;
     doc["overwritten"] = totals.overwritten;
-    doc["conditions"] = ConditionsJson(counts);
+    doc["conditions"] = ConditionsJson(totals.conditions);
     if (options.json) {
         PrintJson(doc);
     } else {
@@ -248,7 +242,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << FormatSize(totals.bytes) << ")\n";
         ReportIncomplete(totals.incomplete);
         ReportOverwritten(totals.overwritten);
-        ReportConditions(counts);
+        ReportConditions(totals.conditions);
         ReportEncryptedRawStreams(totals.encryptedRawStreams);
         if (totals.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }

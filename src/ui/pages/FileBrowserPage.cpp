@@ -121,7 +121,7 @@ public:
             QRgb colour;
         };
         const Item items[] = {{218, 219, 0, 0}, {220, 221, 1, 0}, {222, 223, 2, 0},
-                              {224, 225, -1, 0xFF0000FF}, {226, 227, -1, 0xFF00A000}};
+                              {224, 225, -1, 0xFF0000FF}, {226, 227, -1, 0xFF00A000}, {706, 707, -1, 0xFFC00000}};
         for (const Item& item : items) {
             auto* icon = new QLabel(this);
             QPixmap pixmap(16, 16);
@@ -217,6 +217,7 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
     m_list->AddColumn(LoadString(240), kColumnCustom, 75, FileCountCustomType::Shared());
     m_list->AddColumn(LoadString(241), kColumnTime, 120);
     m_list->AddColumn(LoadString(242), kColumnTime, 120);
+    m_list->AddColumn(LoadString(705), kColumnText, 130);
     m_list->SetColumnVisible(5, false);
     m_list->SetColumnVisible(6, false);
     m_list->SortBy(0, true);
@@ -297,6 +298,8 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
     // Models are replaced, never edited: the list forgets the old one first.
     auto model = std::make_unique<FileListModel>(NodeOf(item));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
+    if (!m_conditions) m_conditions = std::make_shared<core::CFileConditions>(&m_device);
+    model->SetConditions(m_conditions);
     m_list->SetModel(model.get());
     m_model = std::move(model);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/FileCondition.h"
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
 #include "storage/IStorageDev.h"
@@ -101,6 +102,7 @@ private:
     CStateTreeCtrl* m_treeView;
     QTabWidget* m_tabs;
     CDiskListCtrl* m_list;
+    std::shared_ptr<core::CFileConditions> m_conditions;  // of the tree's files, made on the first list
     std::unique_ptr<FileListModel> m_model;
     CTotalsBand* m_band;
 };
