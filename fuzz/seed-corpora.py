@@ -154,3 +154,7 @@ for name, length in (("fat16.vmdk", 1), ("fat16.qcow2", 1), ("fat16.E01", 1), ("
                      ("fat16.vhdx", 2), ("truncated.vmdk", 1)):
     data = read(os.path.join("imgfmt", name), 0, length << 20)
     save("fuzz_image_header", name, bytes([6]) + data if data else None)
+
+# The content checkers start from the real files of the RAW fixtures.
+for name in ("photo.jpg", "picture.png", "anim.gif", "bundle.zip", "report.pdf", "tone.mp3", "letter.doc"):
+    save("fuzz_content_check", name, read(os.path.join("raw-files", name)))

@@ -116,6 +116,7 @@ void AddFileColumns(CDiskListCtrl& list) {
     list.AddColumn(LoadString(240), kColumnCustom, 75, FileCountCustomType::Shared());
     list.AddColumn(LoadString(241), kColumnTime, 120);
     list.AddColumn(LoadString(242), kColumnTime, 120);
+    list.AddColumn(LoadString(705), kColumnText, 130);
     list.SetColumnVisible(5, false);
     list.SetColumnVisible(6, false);
     list.SortBy(0, true);
@@ -145,7 +146,7 @@ public:
             QRgb colour;
         };
         const Item items[] = {{218, 219, 0, 0}, {220, 221, 1, 0}, {222, 223, 2, 0},
-                              {224, 225, -1, 0xFF0000FF}, {226, 227, -1, 0xFF00A000}};
+                              {224, 225, -1, 0xFF0000FF}, {226, 227, -1, 0xFF00A000}, {706, 707, -1, 0xFFC00000}};
         for (const Item& item : items) {
             auto* icon = new QLabel(this);
             QPixmap pixmap(16, 16);
@@ -325,8 +326,14 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
     // Models are replaced, never edited: the list forgets the old one first.
     auto model = std::make_unique<FileListModel>(NodeOf(item));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
+    model->SetConditions(Conditions());
     SetViewsModel(*m_list, model.get());
     m_model = std::move(model);
+}
+
+const std::shared_ptr<core::CFileConditions>& CDRFileBrowserPage::Conditions() {
+    if (!m_conditions) m_conditions = std::make_shared<core::CFileConditions>(&m_device);
+    return m_conditions;
 }
 
 void CDRFileBrowserPage::Toggle(CFileNode* node) {
@@ -509,6 +516,7 @@ void CDRFileBrowserPage::OnResultsNotify(int message, int row) {
             }
             auto model = std::make_unique<FileListModel>(node);
             model->SetCheckChangedHandler([this] { RefreshChecks(); });
+            model->SetConditions(Conditions());
             SetViewsModel(*m_list, model.get());
             m_model = std::move(model);
             return;
@@ -547,6 +555,7 @@ void CDRFileBrowserPage::ShowSearchResults(std::vector<CFileNode*> found, const 
     }
     auto model = std::make_unique<FileListModel>(std::move(found));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
+    model->SetConditions(Conditions());
     SetViewsModel(*m_results, model.get());
     m_resultsModel = std::move(model);
     m_tabs->setCurrentWidget(TabOf(m_results));

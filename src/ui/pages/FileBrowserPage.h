@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/FileCondition.h"
 #include "core/FullScan.h"
 #include "fs/tree/TreePtr.h"
 #include "storage/IStorageDev.h"
@@ -132,6 +133,8 @@ private:
     /// The tab page that shows `list`: its views' stack.
     [[nodiscard]] QWidget* TabOf(CDiskListCtrl* list) const;
     void ToggleThumbnails();
+    /// The conditions of the tree's files, shared by every list; made on first use.
+    [[nodiscard]] const std::shared_ptr<core::CFileConditions>& Conditions();
     void OnTabChanged();
 
     void FillTree(const QString& rootName);
@@ -161,6 +164,7 @@ private:
     CStateTreeCtrl* m_treeView;
     QTabWidget* m_tabs;
     CDiskListCtrl* m_list;
+    std::shared_ptr<core::CFileConditions> m_conditions;  // of the tree's files, made on the first list
     std::unique_ptr<FileListModel> m_model;
     CDiskListCtrl* m_results = nullptr;  // after the first search
     std::unique_ptr<FileListModel> m_resultsModel;

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <numeric>
 
 #include "fs/tree/FileSystemNode.h"
 #include "ui/models/SizeText.h"
@@ -272,6 +273,14 @@ CSaveCompleteDlg::CSaveCompleteDlg(QWidget* parent, const core::RecoveryOutcome&
         layout->addWidget(names);
     }
     if (outcome.failed > 0) line(FillText(LoadString(395), {QString::number(outcome.failed)}));
+    // The conditions, when any file chosen was not good: "12 Good, 3 Overwritten".
+    if (outcome.conditions[0] != std::accumulate(outcome.conditions.begin(), outcome.conditions.end(), 0)) {
+        QStringList parts;
+        for (size_t i = 0; i < outcome.conditions.size(); ++i)
+            if (outcome.conditions[i] > 0)
+                parts << QString::number(outcome.conditions[i]) + u' ' + LoadString(700 + static_cast<int>(i));
+        line(FillText(LoadString(708), {parts.join(QStringLiteral(", "))}));
+    }
     if (outcome.encryptedRawStreams > 0)
         line(QString::number(outcome.encryptedRawStreams) + QStringLiteral(" ") + QString::fromLatin1(kMessageEncryptedRawStream) +
              u'.');
