@@ -99,14 +99,20 @@ DeviceIdentity IdentifyDevice(IStorageDev& disk, std::string model, std::string 
     id.sectorSize = static_cast<uint32_t>(kSectorSize);
     id.model = std::move(model);
     id.serial = std::move(serial);
+    // 8 runs of 16 sectors from the disk's start to its end: a few reads,
+    // yet something of almost any used disk.
+    constexpr uint64_t kSamples = 8, kRun = 16;
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<uint8_t> sector(kSectorSize);
-    constexpr uint64_t kSamples = 8;
-    for (uint64_t i = 0; id.sectors != 0 && i < kSamples; ++i) {
-        const uint64_t last = id.sectors - 1, step = kSamples - 1;
-        const uint64_t s = last / step * i + last % step * i / step;
-        if (!disk.ReadSectors(sector.data(), s, 1)) std::fill(sector.begin(), sector.end(), 0);
-        crc = crc32(crc, sector.data(), static_cast<uInt>(sector.size()));
+    const uint64_t run = std::min(kRun, id.sectors);
+    std::vector<uint8_t> bytes(SectorBytes(run));
+    for (uint64_t i = 0; run != 0 && i < kSamples; ++i) {
+        const uint64_t span = id.sectors - run, step = kSamples - 1;
+        const uint64_t first = span / step * i + span % step * i / step;
+        if (!disk.ReadSectors(bytes.data(), first, run))
+            for (uint64_t k = 0; k < run; ++k)
+                if (!disk.ReadSectors(bytes.data() + k * kSectorSize, first + k, 1))
+                    std::fill_n(bytes.data() + k * kSectorSize, kSectorSize, 0);
+        crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
     }
     id.sampleChecksum = static_cast<uint32_t>(crc);
     return id;

@@ -26,7 +26,7 @@ struct DeviceIdentity {
     uint32_t sectorSize = 0;
     std::string model;   ///< empty when the disk tells none (an image)
     std::string serial;
-    uint32_t sampleChecksum = 0;  ///< CRC-32 of a few sectors spread over the disk
+    uint32_t sampleChecksum = 0;  ///< CRC-32 of a few runs of sectors spread over the disk
 
     bool operator==(const DeviceIdentity&) const = default;
 };
@@ -35,8 +35,8 @@ struct DeviceIdentity {
 /// empty for a disk image.
 [[nodiscard]] std::pair<std::string, std::string> DiskModelAndSerial(const std::string& path);
 
-/// The identity of `disk`: its size and the checksum of 8 sectors spread
-/// from its first to its last (an unreadable one counts as zeros).
+/// The identity of `disk`: its size and the checksum of 8 runs of 16 sectors
+/// spread from its start to its end (an unreadable sector counts as zeros).
 [[nodiscard]] DeviceIdentity IdentifyDevice(IStorageDev& disk, std::string model = {}, std::string serial = {});
 
 struct ScanState {
