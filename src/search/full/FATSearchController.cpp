@@ -554,6 +554,7 @@ bool CFATSearchController::LoadState(StateReader& r) {
     for (size_t i = 0; i < candidates && r.Ok(); ++i) {
         const uint64_t dataStart = r.Var();
         const uint32_t k = r.Var32();
+        if (!IsClusterSize(k)) r.Fail();
         auto c = std::make_unique<CFATSearchedPartitionInfo>();
         LoadPartitionFields(r, *c);
         c->label = r.Text(CFATSearchedPartitionInfo::kMaxLabel);

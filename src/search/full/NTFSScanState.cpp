@@ -84,6 +84,9 @@ CNTFSSearchController::FoundMft LoadMft(StateReader& r) {
     m.runs = LoadRuns(r);
     m.clusterSizeEstimate = r.Var32();
     m.recordSectors = r.Var32();
+    if ((m.clusterSizeEstimate != 0 && !IsClusterSize(m.clusterSizeEstimate)) ||
+        (m.recordSectors != 2 && m.recordSectors != 4 && m.recordSectors != 8))
+        r.Fail();
     m.initializedBytes = r.Var();
     m.mirrorRuns = LoadRuns(r);
     return m;
@@ -209,6 +212,7 @@ bool CNTFSSearchController::LoadState(StateReader& r) {
         FoundDirectory d;
         d.runs = LoadRuns(r);
         d.clusterSizeEstimate = r.Var32();
+        if (!IsClusterSize(d.clusterSizeEstimate)) r.Fail();
         m_directories.emplace_hint(m_directories.end(), number, std::move(d));
     }
     const size_t blocks = r.Count(kMaxCollected, 3);
@@ -228,6 +232,7 @@ bool CNTFSSearchController::LoadState(StateReader& r) {
         f.sector = r.Var();
         f.lcn = r.Var();
         f.estimate = r.Var32();
+        if (!IsClusterSize(f.estimate)) r.Fail();
     }
     for (MetadataFiles* files : {&m_logFileRecords, &m_attrDefRecords, &m_upCaseRecords}) {
         const size_t n = r.Count(kMaxCollected, 3);
@@ -255,6 +260,8 @@ bool CNTFSSearchController::LoadState(StateReader& r) {
         m_pendingMirrors.emplace_back(sector, LoadCandidate(r));
     }
     LoadSectorMap(r, m_largeRecordTables, kMaxCollected, 8);
+    for (const auto& [sector, sectors] : m_largeRecordTables)
+        if (sectors != 4 && sectors != 8) r.Fail();
     LoadSectorMap(r, m_recordRuns, kMaxRecordRuns, UINT64_MAX);
     m_typedFiles.resize(r.Count(kMaxCollected, 3));
     for (TypedFile& f : m_typedFiles) {
@@ -268,10 +275,13 @@ bool CNTFSSearchController::LoadState(StateReader& r) {
     LoadMftList(r, m_keptMftRecords, kMaxCollected);
     LoadSectorMap(r, m_keptRecordRuns, kMaxRecordRuns, UINT64_MAX);
     LoadSectorMap(r, m_keptLargeRecordTables, kMaxCollected, 8);
+    for (const auto& [sector, sectors] : m_keptLargeRecordTables)
+        if (sectors != 4 && sectors != 8) r.Fail();
     m_keptTableVolumes.resize(r.Count(kMaxCollected, 3));
     for (TableVolume& v : m_keptTableVolumes) {
         v.start = r.Var();
         v.sectorsPerCluster = r.Var32();
+        if (!IsClusterSize(v.sectorsPerCluster)) r.Fail();
         v.clusters = r.Var();
     }
     return r.Ok();

@@ -121,6 +121,11 @@ private:
     bool m_failed = false;
 };
 
+/// Sectors per cluster as the scanners make them: a power of two up to 4096.
+[[nodiscard]] constexpr bool IsClusterSize(uint64_t sectors) {
+    return sectors != 0 && sectors <= 4096 && (sectors & (sectors - 1)) == 0;
+}
+
 /// The fields every found partition record has (not its rank and
 /// suggestion: the ranking sets those again).
 inline void SavePartitionFields(StateWriter& w, const CSearchedPartitionInfo& p) {
@@ -146,6 +151,7 @@ inline void LoadPartitionFields(StateReader& r, CSearchedPartitionInfo& p) {
     p.sectorCount = r.Var();
     p.evidencePoints = r.Var();
     if (p.fileSystemType < INT32_MIN / 2 || p.fileSystemType > INT32_MAX / 2) r.Fail();
+    if (!IsClusterSize(p.sectorsPerCluster)) r.Fail();
 }
 
 /// Sorted sectors as differences from the one before.
