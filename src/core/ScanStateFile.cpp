@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -296,6 +297,28 @@ std::string CompareDevice(const DeviceIdentity& saved, const DeviceIdentity& cur
     if (saved.sampleChecksum != current.sampleChecksum)
         return "of another disk: its sampled sectors differ";
     return {};
+}
+
+std::string StateFileName(const DeviceIdentity& disk) {
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%08x", disk.sampleChecksum);
+    std::string name = "disk-" + std::to_string(disk.sectors) + "-" + checksum;
+    std::string serial;
+    for (char c : disk.serial)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_')
+            serial.push_back(c);
+    if (!serial.empty()) name += "-" + serial.substr(0, 64);
+    return name + ".state";
+}
+
+SavedScan PeekStateFile(const std::string& path, const DeviceIdentity& current) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ScanState state;
+    if (!ReadStateFile(path, bytes, error) || !DecodeScanState(bytes, state, error) ||
+        !CompareDevice(state.device, current).empty())
+        return SavedScan::None;
+    return state.finished ? SavedScan::Finished : SavedScan::Interrupted;
 }
 
 bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {

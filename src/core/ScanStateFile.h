@@ -60,6 +60,18 @@ struct ScanState {
 /// Empty when `saved` names the disk `current` names; else why not.
 [[nodiscard]] std::string CompareDevice(const DeviceIdentity& saved, const DeviceIdentity& current);
 
+/// A file name for the state of `disk`'s scan, from its size, sample
+/// checksum and serial number ("disk-262144-1a2b3c4d.state").
+[[nodiscard]] std::string StateFileName(const DeviceIdentity& disk);
+
+/// What the state file at `path` holds for the disk `current`.
+enum class SavedScan {
+    None,         ///< no file, or one that would be refused
+    Interrupted,  ///< a scan to continue
+    Finished,     ///< a finished scan's results
+};
+[[nodiscard]] SavedScan PeekStateFile(const std::string& path, const DeviceIdentity& current);
+
 /// Reads a state file. False with `error` set when it cannot be read; false
 /// with `error` empty when it does not exist.
 [[nodiscard]] bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

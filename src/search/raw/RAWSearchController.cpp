@@ -307,6 +307,13 @@ void CRAWSearchController::SaveState(StateWriter& w) const {
     w.Var(m_lookBehindPending ? 1 : 0);
     w.Var(m_nextSector);
     if (m_lookBehindPending) w.Bytes(m_lookBehind);
+    w.Var(m_analysers.Size());
+    for (size_t a = 0; a < m_analysers.Size(); ++a) {
+        StateWriter part;
+        m_analysers.At(a).SaveState(part);
+        w.SVar(m_analysers.At(a).GetTypeId());
+        w.Part(part);
+    }
 }
 
 bool CRAWSearchController::LoadState(StateReader& r) {
@@ -371,6 +378,13 @@ bool CRAWSearchController::LoadState(StateReader& r) {
         if (r.Ok()) std::copy(behind.begin(), behind.end(), m_lookBehind.begin());
     }
     m_restartHistory = m_firstBlockDone;
+    // The analysers of the same settings, in the same order.
+    if (r.Count(m_analysers.Size()) != m_analysers.Size()) r.Fail();
+    for (size_t a = 0; a < m_analysers.Size() && r.Ok(); ++a) {
+        if (r.SVar() != m_analysers.At(a).GetTypeId()) r.Fail();
+        StateReader part = r.Part();
+        if (!m_analysers.At(a).LoadState(part) || !part.Done()) r.Fail();
+    }
     if (!r.Ok()) {
         m_requests.clear();
         m_marker = EndMarker{};
