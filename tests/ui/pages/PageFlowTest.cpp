@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -226,6 +227,7 @@ TEST_F(PageFlowTest, ChoosingTheDiskAgainOffersToContinueOrOpenItsSavedScan) {
         std::string error;
         core::OpenedDevice device = core::OpenDeviceArgument(Fixture("many-volumes.img"), error);
         ASSERT_TRUE(device.disk) << error;
+        QFile::remove(QString::fromStdString(path));
         core::FullScanSession session(*device.disk, GetScanSettings());
         session.SetStateFile(path, std::chrono::hours(1));
         StopScanAt stop(5);
