@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvix full-scan DEVICE [--json] [--all] [--first-sector S --last-sector E]:
-// reads the whole disk once and lists the FAT and NTFS partitions it could
-// rebuild, ranked, the suggested ones first. Each one opens with
-// 'files/recover --found N'.
+// korvix full-scan DEVICE [--json] [--all] [--first-sector S --last-sector E]
+// [--state FILE]: reads the whole disk once and lists the FAT and NTFS
+// partitions it could rebuild, ranked, the suggested ones first. Each one
+// opens with 'files/recover --found N'. With --state the scan continues from
+// FILE's last checkpoint, or lists a finished scan's results at once.
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "cli/RawOptions.h"
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
+#include "core/ScanStateFile.h"
 #include "platform/Utf.h"
 #include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
@@ -27,6 +29,8 @@ struct FullScanOptions {
     uint64_t firstSector = 0;
     uint64_t lastSector = UINT64_MAX;
     RawOptions raw;
+    std::string stateFile;
+    unsigned checkpointSeconds = 30;
 };
 
 /// Files found by signature per listed type, in the order of the type list:
@@ -60,13 +64,23 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     if (options.firstSector > options.lastSector) return Fail("--first-sector lies after --last-sector");
     if (!ApplyRawOptions(options.raw, GetScanSettings(), error)) return Fail(error);
     core::FullScanSession session(*opened.disk, GetScanSettings());
+    if (!options.stateFile.empty()) {
+        session.SetStateFile(options.stateFile, std::chrono::seconds(options.checkpointSeconds));
+        auto [model, serial] = core::DiskModelAndSerial(opened.path);
+        session.SetDeviceNames(std::move(model), std::move(serial));
+    }
     bool ran = false;
     {
         FullScanProgress progress(global.quiet || options.json);
         ran = session.Run(progress, progress.Pump(), {options.firstSector, options.lastSector});
         progress.Finish();
     }
-    if (!ran) return Fail("the full scan could not start");
+    if (!ran) return Fail(session.Error());
+    if (!session.StateProblem().empty()) std::cerr << "korvix: warning: " << session.StateProblem() << '\n';
+    if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Continued)
+        std::cout << "Continued the scan saved in " << ForTerminal(options.stateFile) << '\n';
+    else if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
+        std::cout << "The results of the finished scan saved in " << ForTerminal(options.stateFile) << '\n';
 
     nlohmann::ordered_json doc;
     doc["partitions"] = nlohmann::ordered_json::array();
@@ -95,6 +109,8 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         return session.WasCancelled() ? kExitFailed : kExitOk;
     }
     if (session.WasCancelled()) std::cout << "Cancelled: the partitions found so far\n";
+    if (session.WasCancelled() && !options.stateFile.empty())
+        std::cout << "The scan's state is saved: the same command continues it\n";
     std::cout << ForTerminal(opened.path) << ": " << partitions.size() << " partition" << (partitions.size() == 1 ? "" : "s")
               << " found, " << session.Suggested().size() << " suggested\n";
     for (const auto& j : doc["partitions"]) {
@@ -132,6 +148,11 @@ void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList&
     sub->add_option("--first-sector", options->firstSector, "Scan from this sector on");
     sub->add_option("--last-sector", options->lastSector, "Scan up to this sector (included)");
     AddRawOptions(sub, options->raw);
+    sub->add_option("--state", options->stateFile,
+                    "Keep the scan's state in FILE: continue the scan saved there, or list its results at once when "
+                    "it had finished");
+    sub->add_option("--checkpoint-seconds", options->checkpointSeconds,
+                    "With --state: seconds between checkpoints (30; 0 saves at every block)");
     commands.push_back({sub, [options, &global] { return RunFullScan(*options, global); }});
 }
 

@@ -187,7 +187,8 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         FullScanProgress scanProgress(quiet);
         const core::JobStatus status = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector},
                                                                   GetScanSettings(), scanProgress, progress,
-                                                                  progress.Pump(), found, error, !options.noFullScan);
+                                                                  progress.Pump(), found, error, !options.noFullScan,
+                                                                  s.stateFile);
         scanProgress.Finish();
         if (status != core::JobStatus::Done) return Fail(error);
     }

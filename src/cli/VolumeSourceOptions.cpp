@@ -40,10 +40,14 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     AddRawOptions(sub, options.rawOptions);
     raw->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost)->excludes(found);
     AddSectorSizeOption(sub, options.sectorSize);
+    auto* state = sub->add_option("--state", options.stateFile,
+                    "With --found, --raw or --auto: the full scan's state file (a finished scan's results are used "
+                    "without reading the disk again; an interrupted one continues)");
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
     found->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost);
+    state->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost);
 }
 
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
@@ -67,6 +71,7 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
         source = {Kind::At, options.at.value_or(0)};
     source.sectorSize = options.sectorSize;
     source.range = {options.firstSector, options.lastSector};
+    source.stateFile = options.stateFile;
     FullScanProgress scanProgress(quiet);
     auto opened =
         core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);

@@ -29,6 +29,7 @@ struct VolumeSourceOptions {
     bool raw = false;        ///< the whole disk's files found by signature ("Raw Files")
     RawOptions rawOptions;   ///< --types, --max-raw-size
     uint32_t sectorSize = 0;  ///< --sector-size; 0 when not given
+    std::string stateFile;    ///< --state: the full scan's state file
 };
 
 /// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found, --raw, the full

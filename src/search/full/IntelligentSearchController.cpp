@@ -36,13 +36,27 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     const uint64_t blocks = m_totalSectors / kBlockSectors + (m_totalSectors % kBlockSectors != 0 ? 1 : 0);
     const uint64_t firstBlock = std::min(m_firstSector / kBlockSectors, blocks);
     const uint64_t endBlock = std::min(m_lastSector / kBlockSectors + (m_lastSector == UINT64_MAX ? 0 : 1), blocks);
+    uint64_t startBlock = firstBlock;
+    if (m_checkpoint) {
+        startBlock = m_checkpoint->Restore(firstBlock, endBlock, m_statistics);
+        if (startBlock == UINT64_MAX) {
+            // Nothing half-restored may reach EndScan's work.
+            for (auto* controller : m_controllers) controller->BeginScan();
+            for (auto* controller : m_controllers) controller->EndScan();
+            for (auto* controller : m_controllers) controller->SetDevice(m_device);
+            return false;
+        }
+        if (callback) callback->SetStatistics(m_statistics);
+    }
     if (callback) callback->BeginProgress(firstBlock, endBlock);
     auto blockSectors = [&](uint64_t i) { return std::min<uint64_t>(kBlockSectors, m_totalSectors - i * kBlockSectors); };
-    if (firstBlock < endBlock) readAhead.Prefetch(firstBlock * kBlockSectors, blockSectors(firstBlock));
+    if (startBlock < endBlock) readAhead.Prefetch(startBlock * kBlockSectors, blockSectors(startBlock));
 
     m_cancelled = false;
-    for (uint64_t i = firstBlock; i < endBlock; ++i) {
-        if (callback && callback->IsCancelled()) {
+    for (uint64_t i = startBlock; i < endBlock; ++i) {
+        const bool stopping = callback && callback->IsCancelled();
+        if (m_checkpoint && i > startBlock) m_checkpoint->AtBlockEdge(i, m_statistics, stopping);
+        if (stopping) {
             m_cancelled = true;
             break;
         }

@@ -20,6 +20,20 @@ public:
     virtual void AddController(IFileSystemSearchController* controller) = 0;
 };
 
+/// Keeps a pass's progress in a state file: puts a saved pass back before the
+/// first block and sees every block edge, where it may save.
+class IScanCheckpoint {
+public:
+    virtual ~IScanCheckpoint() = default;
+    /// After BeginScan: puts the saved scanners and counters back. The first
+    /// block still to scan (`firstBlock` when nothing was saved), or
+    /// UINT64_MAX when the saved pass cannot be taken back (the pass ends).
+    virtual uint64_t Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics) = 0;
+    /// Between blocks: every block before `nextBlock` has been scanned.
+    /// `stopping`: the pass ends here on a cancel.
+    virtual void AtBlockEdge(uint64_t nextBlock, const ScanStatistics& statistics, bool stopping) = 0;
+};
+
 class CIntelligentSearchController final : public IContainerofFileSystemSearchController {
 public:
     static constexpr uint32_t kBlockSectors = 1000;
@@ -34,10 +48,12 @@ public:
     /// Scans only the blocks that hold sectors first .. last (both included);
     /// by default the whole disk.
     void SetRange(uint64_t firstSector, uint64_t lastSector);
+    /// Who saves and restores the pass (not owned; null: none).
+    void SetCheckpoint(IScanCheckpoint* checkpoint) { m_checkpoint = checkpoint; }
 
     /// Runs the pass on a worker thread while the calling thread runs `pump`
     /// about every 20 ms. True when the pass ran (to its end or to a cancel);
-    /// false without a device.
+    /// false without a device or when a saved pass could not be restored.
     bool Run(IIntelligentSearchCallback* callback, const MessagePump& pump);
     /// The same pass on the calling thread.
     bool RunHere(IIntelligentSearchCallback* callback);
@@ -51,6 +67,7 @@ public:
 private:
     std::vector<IFileSystemSearchController*> m_controllers;  // non-owning
     IStorageDev* m_device = nullptr;                          // non-owning
+    IScanCheckpoint* m_checkpoint = nullptr;                  // non-owning
     ScanStatistics m_statistics;
     uint64_t m_firstSector = 0;
     uint64_t m_lastSector = UINT64_MAX;
