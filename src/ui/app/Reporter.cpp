@@ -10,6 +10,7 @@
 #include "ui/crash/ReportArchive.h"
 #include "ui/crash/ReportDialog.h"
 #include "ui/crash/ReportFiles.h"
+#include "ui/text/Languages.h"
 
 namespace korvix::ui {
 namespace {
@@ -33,6 +34,8 @@ int RunReporter(int& argc, char** argv) {
     }
     QApplication app(argc, argv);
     ApplyProgramLook();
+    // The user's language, as the worker had it (a failure leaves English).
+    SelectLanguage(0);
     QString folder = QString::fromStdString(DiagnosticsOutputFolder());
     // With neither folder usable the archive goes to a private temporary
     // folder, which is kept: the user may need to send the archive by hand.

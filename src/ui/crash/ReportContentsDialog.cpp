@@ -17,8 +17,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/crash/FilePreview.h"
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 namespace {
@@ -40,10 +42,20 @@ QIcon CheckMarkIcon(const QWidget& widget) {
     return QIcon(pixmap);
 }
 
+// The entries keep the English names of what they hold (the listing prints
+// them); the dialog shows them in the user's language.
+QString ShownText(const QString& english) {
+    static constexpr std::pair<const char*, int> kTexts[] = {
+        {"log file", 761}, {"crash dump file", 762}, {"Text Document", 763}, {"DMP File", 764}};
+    for (const auto& [text, id] : kTexts)
+        if (english == QLatin1String(text)) return LoadString(id);
+    return english;
+}
+
 }  // namespace
 
 CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDialog(parent), m_entries(entries) {
-    setWindowTitle(QStringLiteral("Error Report Contents"));
+    setWindowTitle(LoadString(754));
     auto* layout = new QVBoxLayout(this);
 
     m_list = new QTreeWidget(this);
@@ -53,8 +65,7 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
     // The focus frames the row, not the "Send" cell's empty text beside its box.
     m_list->setAllColumnsShowFocus(true);
     m_list->setColumnCount(kColumnCount);
-    m_list->setHeaderLabels({QStringLiteral("Send"), QStringLiteral("Name"), QStringLiteral("Description"),
-                             QStringLiteral("Type"), QStringLiteral("Size")});
+    m_list->setHeaderLabels({LoadString(755), LoadString(756), LoadString(757), LoadString(758), LoadString(759)});
     m_list->headerItem()->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     m_list->headerItem()->setIcon(kSend, CheckMarkIcon(*m_list));
     m_list->header()->setStretchLastSection(false);
@@ -63,8 +74,8 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
         auto* item = new QTreeWidgetItem(m_list);
         item->setCheckState(kSend, entry.send == 1 ? Qt::Checked : Qt::Unchecked);
         item->setText(kName, QFileInfo(entry.path).fileName());
-        item->setText(kDescription, entry.description);
-        item->setText(kType, entry.type);
+        item->setText(kDescription, ShownText(entry.description));
+        item->setText(kType, ShownText(entry.type));
         item->setText(kSize, entry.sizeText);
         item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -88,7 +99,7 @@ CDetails::CDetails(std::vector<ReportFileEntry>& entries, QWidget* parent) : QDi
     layout->addWidget(m_preview, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
+    QPushButton* close = buttons->addButton(LoadString(760), QDialogButtonBox::AcceptRole);
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
@@ -103,7 +114,7 @@ void CDetails::ShowPreview(int row) {
     const bool read = ReadPreviewBytes(entry.path, bytes);
     QApplication::restoreOverrideCursor();
     m_name->setText(QFileInfo(entry.path).fileName());
-    m_description->setText(entry.description);
+    m_description->setText(ShownText(entry.description));
     // The edit box keeps line ends as "\n"; a lone "\r" would show as a break too.
     QString text = read ? PreviewText(bytes) : QString();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -15,6 +15,8 @@
 #include "ui/crash/ReportContentsDialog.h"
 #include "ui/text/DRConfig.h"
 #include "ui/text/MessageBoxes.h"
+#include "ui/text/Strings.h"
+#include "ui/text/TextFormat.h"
 
 namespace korvix::ui {
 
@@ -32,10 +34,7 @@ CDlg::CDlg(std::vector<ReportFileEntry> entries, QString archivePath, QWidget* p
     if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
     icon->setPixmap(appIcon.pixmap(32, 32));
     bannerRow->addWidget(icon, 0, Qt::AlignTop);
-    auto* banner = new QLabel(
-        QStringLiteral("%1 has encountered a problem and needs to close.  We are sorry for the inconvenience.")
-            .arg(product),
-        this);
+    auto* banner = new QLabel(FillText(LoadString(744), {product}), this);
     banner->setObjectName(QStringLiteral("banner"));
     banner->setWordWrap(true);
     QFont bold = banner->font();
@@ -44,18 +43,15 @@ CDlg::CDlg(std::vector<ReportFileEntry> entries, QString archivePath, QWidget* p
     bannerRow->addWidget(banner, 1);
     layout->addLayout(bannerRow);
 
-    auto* explain = new QLabel(
-        QStringLiteral("If you were in the middle of something, the information you were working on might be "
-                       "lost.\n\nPlease tell us about this problem. We have created an error report that you can "
-                       "send to help us improve %1. We will treat this report as confidential.")
-            .arg(product),
-        this);
+    auto* explain = new QLabel(FillText(LoadString(745), {product}), this);
     explain->setWordWrap(true);
     layout->addWidget(explain);
 
     auto* contentsRow = new QHBoxLayout;
-    contentsRow->addWidget(new QLabel(QStringLiteral("To see what data this error report contains,"), this));
-    auto* link = new QLabel(QStringLiteral("<a href=\"#contents\" style=\"color:#0000ff\">Click Here.</a>"), this);
+    contentsRow->addWidget(new QLabel(LoadString(746), this));
+    auto* link = new QLabel(QStringLiteral("<a href=\"#contents\" style=\"color:#0000ff\">%1</a>")
+                                .arg(LoadString(747).toHtmlEscaped()),
+                            this);
     link->setObjectName(QStringLiteral("contentsLink"));
     link->setTextFormat(Qt::RichText);
     link->setCursor(Qt::PointingHandCursor);
@@ -64,8 +60,7 @@ CDlg::CDlg(std::vector<ReportFileEntry> entries, QString archivePath, QWidget* p
     contentsRow->addStretch(1);
     layout->addLayout(contentsRow);
 
-    layout->addWidget(
-        new QLabel(QStringLiteral("Please describe what you were doing when the problem happened (optional):"), this));
+    layout->addWidget(new QLabel(LoadString(748), this));
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("description"));
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
@@ -79,8 +74,8 @@ CDlg::CDlg(std::vector<ReportFileEntry> entries, QString archivePath, QWidget* p
     layout->addWidget(m_description, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* send = buttons->addButton(QStringLiteral("Send Error Report"), QDialogButtonBox::ActionRole);
-    QPushButton* dontSend = buttons->addButton(QStringLiteral("Don't Send"), QDialogButtonBox::RejectRole);
+    QPushButton* send = buttons->addButton(LoadString(749), QDialogButtonBox::ActionRole);
+    QPushButton* dontSend = buttons->addButton(LoadString(750), QDialogButtonBox::RejectRole);
     send->setAutoDefault(false);
     dontSend->setDefault(true);
     connect(send, &QPushButton::clicked, this, [this] { Send(); });
@@ -99,8 +94,7 @@ CDlg::SendResult CDlg::Send() {
     const QString description = m_description->toPlainText();
     const int added = PackReportArchive(m_entries, m_archivePath);
     if (added == 0 && description.isEmpty()) {
-        ShowMessage(this, MessageKind::Information,
-                    QStringLiteral("Please select a file to send, or enter  \r\na message describing the problem."));
+        ShowMessage(this, MessageKind::Information, LoadString(751));
         return SendResult::NeedsInput;
     }
     const CDRConfig& config = GetConfig();
@@ -115,13 +109,11 @@ CDlg::SendResult CDlg::Send() {
     setEnabled(true);
     activateWindow();
     if (result == MailResult::NotStarted) {
-        ShowMessage(this, MessageKind::Error, QStringLiteral("Failed to start %1.").arg(MailProgram()));
+        ShowMessage(this, MessageKind::Error, FillText(LoadString(752), {MailProgram()}));
     }
     const bool sent = result == MailResult::Sent;
     if (!sent) {
-        ShowMessage(this, MessageKind::Error,
-                    QStringLiteral("The error report was not sent.  Please send the file\r\n    '%1'\r\nto %2.")
-                        .arg(m_archivePath, config.GetSupportContact()));
+        ShowMessage(this, MessageKind::Error, FillText(LoadString(753), {m_archivePath, config.GetSupportContact()}));
     }
     accept();
     return sent ? SendResult::Sent : SendResult::Failed;

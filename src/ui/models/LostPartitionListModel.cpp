@@ -2,13 +2,15 @@
 #include "ui/models/LostPartitionListModel.h"
 
 #include "ui/models/SizeText.h"
+#include "ui/text/Strings.h"
+#include "ui/text/TextFormat.h"
 
 namespace korvix::ui {
 
 QString LostPartitionName(const LostPartitionRecord& record) {
     const QString type = FileSystemTypeName(record.fileSystem);
-    if (record.label.empty()) return QStringLiteral("Lost(%1)").arg(type);
-    return QStringLiteral("Lost(%1-%2)").arg(QString::fromStdU16String(record.label), type);
+    if (record.label.empty()) return FillText(LoadString(742), {type});
+    return FillText(LoadString(743), {QString::fromStdU16String(record.label), type});
 }
 
 const LostPartitionRecord* LostPartitionListModel::GetRecord(int row) const {

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "ui/text/Strings.h"
+
 namespace korvix::ui {
 
 QString SizeText(uint64_t bytes) {
@@ -24,7 +26,7 @@ QString FileSystemTypeName(int code) {
         case 2: return QStringLiteral("FAT32");
         case 3: return QStringLiteral("NTFS");
         case 6: return QStringLiteral("RAW");
-        case 7: return QStringLiteral("Unknown");
+        case 7: return LoadString(765);
         case 8: return QStringLiteral("exFAT");
         default: return {};
     }

@@ -13,19 +13,21 @@
 #include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
+#include "ui/text/TextIds.h"
 
 namespace korvix::ui {
 
 CBasePage::CBasePage(CDRRecModeController& controller, int instructionId, int nextTipId)
     : QWidget(controller.Frame()),
       m_controller(controller),
+      m_instructionId(instructionId),
       m_header(new CPartitionTitleHead(this, controller.GetModeIcon(), controller.GetModeTitle(),
                                        LoadString(instructionId))),
       m_toolbar(new CDRToolbar(this)),
       m_buttons(new CPartitionWizardBtns(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_buttons->CreateButtons(this);
-    m_buttons->Next()->setToolTip(LoadString(nextTipId));
+    SetToolTipId(m_buttons->Next(), nextTipId);
     // Pages with a list hand the focus to it instead.
     setFocusProxy(m_buttons->Next());
     connect(m_buttons, &CWizardBtnGroup::Command, this, &CBasePage::OnCommand);
@@ -80,7 +82,7 @@ void CBasePage::OnCommand(int command) {
             switch (ShowLanguageMenu(m_header->LanguageLink())) {
                 case LanguageMenuResult::Applied: OnLanguageApplied(); return;  // the page may be gone now
                 case LanguageMenuResult::Failed:
-                    ShowMessage(this, MessageKind::Error, QStringLiteral("Set locale failed."));
+                    ShowMessage(this, MessageKind::Error, LoadString(741));
                     break;
                 default: break;
             }
@@ -100,6 +102,18 @@ QRect CBasePage::ContentArea() const {
 void CBasePage::resizeEvent(QResizeEvent*) {
     m_header->setGeometry(0, 0, width(), CDlgHeader::kHeight);
     m_toolbar->setGeometry(0, CDlgHeader::kHeight, width(), CDRToolbar::kHeight);
+    m_buttons->Layout(width(), height());
+    LayoutContent(ContentArea());
+}
+
+void CBasePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The numbered texts of the buttons are loaded already; the header and
+    // what the page composes follow, and the buttons take their new widths.
+    m_header->SetTexts(m_controller.GetModeTitle(), LoadString(m_instructionId));
+    Retranslate();
     m_buttons->Layout(width(), height());
     LayoutContent(ContentArea());
 }

@@ -44,14 +44,19 @@ protected:
     /// language menu, and hands Next to OnNext.
     virtual void OnCommand(int command);
     virtual void OnNext() {}
-    /// A new language was applied. Pages after the first keep their texts
-    /// until they are made again; the header shows the new choice at once.
+    /// A new language was applied from this page's menu. Every open page
+    /// has followed it already (changeEvent); the home page is built again.
     virtual void OnLanguageApplied();
+    /// After a language switch, for the texts the page composes itself (the
+    /// numbered texts set through SetTextId follow on their own); the page
+    /// keeps its state: selection, checks, scroll position, sort order.
+    virtual void Retranslate() {}
     /// Places the page's content in `area`.
     virtual void LayoutContent(const QRect& area) { (void)area; }
     [[nodiscard]] QRect ContentArea() const;
 
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     /// Tab and Shift+Tab go through the page's content in the order it was
     /// made, then Home, Back, Next and Help.
@@ -59,6 +64,7 @@ protected:
 
 private:
     CDRRecModeController& m_controller;
+    int m_instructionId;
     CPartitionTitleHead* m_header;
     CDRToolbar* m_toolbar;
     CWizardBtnGroup* m_buttons;

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "ui/text/Fonts.h"
-#include "ui/text/Strings.h"
+#include "ui/text/TextIds.h"
 
 namespace korvix::ui {
 
@@ -29,8 +29,8 @@ CDRToolbar::CDRToolbar(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLay
 QToolButton* CDRToolbar::AddButton(int command, int textId, int tipId, const QIcon& icon, bool checkable) {
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("command%1").arg(command));
-    button->setText(LoadString(textId));
-    button->setToolTip(LoadString(tipId));
+    SetTextId(button, textId);
+    SetToolTipId(button, tipId);
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -10,6 +10,7 @@
 #include "ui/text/FocusStyle.h"
 #include "ui/text/Fonts.h"
 #include "ui/text/Languages.h"
+#include "ui/text/TextIds.h"
 
 namespace korvix::ui {
 namespace {
@@ -28,6 +29,12 @@ CDlgHeader::CDlgHeader(QWidget* parent, const QPixmap& icon, const QString& titl
     : QWidget(parent), m_icon(icon), m_title(title), m_instruction(instruction) {
     setObjectName(QStringLiteral("pageHeader"));
     setFixedHeight(kHeight);
+}
+
+void CDlgHeader::SetTexts(const QString& title, const QString& instruction) {
+    m_title = title;
+    m_instruction = instruction;
+    update();
 }
 
 void CDlgHeader::paintEvent(QPaintEvent*) {
@@ -60,7 +67,7 @@ CLanguageLink::CLanguageLink(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("languageLink"));
     setFixedSize(30, 16);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Language"));
+    SetToolTipId(this, 740);
     // Reached with Tab like any button, and opened with Space or Enter.
     setFocusPolicy(Qt::TabFocus);
 }

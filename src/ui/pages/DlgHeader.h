@@ -18,6 +18,8 @@ public:
     CDlgHeader(QWidget* parent, const QPixmap& icon, const QString& title, const QString& instruction);
     [[nodiscard]] QString Title() const { return m_title; }
     [[nodiscard]] QString Instruction() const { return m_instruction; }
+    /// New texts, after a language switch.
+    void SetTexts(const QString& title, const QString& instruction);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

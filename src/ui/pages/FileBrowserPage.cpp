@@ -43,6 +43,7 @@
 #include "ui/text/ResourceManager.h"
 #include "ui/text/Strings.h"
 #include "ui/text/TextFormat.h"
+#include "ui/text/TextIds.h"
 #include "ui/widgets/CDiskListCtrl.h"
 #include "ui/widgets/CStateTreeCtrl.h"
 #include "ui/widgets/IconStrip.h"
@@ -109,14 +110,14 @@ void AddFileColumns(CDiskListCtrl& list) {
     list.SetCheckBoxes(true);
     list.SetFoldersFirst(true);
     list.SetAllowSort(true);
-    list.AddColumn(LoadString(236), kColumnText, 200);
-    list.AddColumn(LoadString(237), kColumnSize, 68);
-    list.AddColumn(LoadString(238), kColumnText, 114);
-    list.AddColumn(LoadString(239), kColumnTime, 122);
-    list.AddColumn(LoadString(240), kColumnCustom, 75, FileCountCustomType::Shared());
-    list.AddColumn(LoadString(241), kColumnTime, 120);
-    list.AddColumn(LoadString(242), kColumnTime, 120);
-    list.AddColumn(LoadString(705), kColumnText, 130);
+    list.AddColumn(236, kColumnText, 200);
+    list.AddColumn(237, kColumnSize, 68);
+    list.AddColumn(238, kColumnText, 114);
+    list.AddColumn(239, kColumnTime, 122);
+    list.AddColumn(240, kColumnCustom, 75, FileCountCustomType::Shared());
+    list.AddColumn(241, kColumnTime, 120);
+    list.AddColumn(242, kColumnTime, 120);
+    list.AddColumn(705, kColumnText, 130);
     list.SetColumnVisible(5, false);
     list.SetColumnVisible(6, false);
     list.SortBy(0, true);
@@ -163,9 +164,10 @@ public:
                 }
             }
             icon->setPixmap(pixmap);
-            auto* text = new QLabel(LoadString(item.label), this);
-            icon->setToolTip(LoadString(item.tip));
-            text->setToolTip(LoadString(item.tip));
+            auto* text = new QLabel(this);
+            SetTextId(text, item.label);
+            SetToolTipId(icon, item.tip);
+            SetToolTipId(text, item.tip);
             auto* pair = new QHBoxLayout;
             pair->setSpacing(3);
             pair->addWidget(icon);
@@ -231,7 +233,7 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
       m_list(new CDiskListCtrl(m_tabs, nullptr)),
       m_band(new CTotalsBand(this)) {
     setObjectName(QStringLiteral("fileBrowserPage"));
-    Buttons().Next()->setText(LoadString(254));
+    SetTextId(Buttons().Next(), 254);
     m_files = CountFolderTotals(m_tree.get()).files;
     m_command = RecoverCommand(origin, GetScanSettings());
 
@@ -269,10 +271,16 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
         if (item->parent()) item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     });
 
-    QString rootName = origin.rootName;
-    if (rootName.isEmpty()) rootName = ItemText(*m_tree);
-    if (rootName.isEmpty()) rootName = LoadString(209);
-    FillTree(rootName);
+    // The root's name follows a language switch where it is the program's text.
+    if (origin.rootNameText) {
+        m_rootNameText = origin.rootNameText;
+    } else if (!origin.rootName.isEmpty() || !ItemText(*m_tree).isEmpty()) {
+        const QString fixed = origin.rootName.isEmpty() ? ItemText(*m_tree) : origin.rootName;
+        m_rootNameText = [fixed] { return fixed; };
+    } else {
+        m_rootNameText = [] { return LoadString(209); };
+    }
+    FillTree(m_rootNameText());
     if (QTreeWidgetItem* first = m_treeView->topLevelItem(0)) {
         first->setExpanded(true);
         m_treeView->setCurrentItem(first);
@@ -539,9 +547,23 @@ void CDRFileBrowserPage::SearchFiles() {
     ShowSearchResults(std::move(found), dialog.Description());
 }
 
+QString CDRFileBrowserPage::ResultsTitle() const {
+    const QString title = FillText(LoadString(325), {m_resultsDescription});
+    return title.size() > 30 ? FillText(LoadString(326), {m_resultsDescription.left(26)}) : title;
+}
+
+void CDRFileBrowserPage::Retranslate() {
+    m_tabs->setTabText(m_tabs->indexOf(TabOf(m_list)), LoadString(253));
+    if (m_results) m_tabs->setTabText(m_tabs->indexOf(TabOf(m_results)), ResultsTitle());
+    // A single volume's root (not a partition list) carries the program's name for it.
+    if (!ListsVolumesOnly(*m_tree))
+        if (QTreeWidgetItem* root = m_treeView->topLevelItem(0)) root->setText(0, m_rootNameText());
+    RefreshChecks();  // the totals, and the lists' cells (condition, type, dates)
+}
+
 void CDRFileBrowserPage::ShowSearchResults(std::vector<CFileNode*> found, const QString& description) {
-    QString title = FillText(LoadString(325), {description});
-    if (title.size() > 30) title = FillText(LoadString(326), {description.left(26)});
+    m_resultsDescription = description;
+    const QString title = ResultsTitle();
     if (!m_results) {
         m_results = new CDiskListCtrl(m_tabs, nullptr);
         m_results->setObjectName(QStringLiteral("resultsList"));

@@ -114,6 +114,7 @@ protected:
     void OnCommand(int command) override;
     void OnNext() override;
     void LayoutContent(const QRect& area) override;
+    void Retranslate() override;
 
     /// A tab's list with its thumbnail view (id `thumbnailsId`) behind it,
     /// in the widget to add as the tab; the Thumbnail button switches
@@ -138,6 +139,8 @@ private:
     void OnTabChanged();
 
     void FillTree(const QString& rootName);
+    /// The search tab's title for m_resultsDescription.
+    [[nodiscard]] QString ResultsTitle() const;
     void ShowFolder(QTreeWidgetItem* item);
     void OnListNotify(int message, int row);
     void OnResultsNotify(int message, int row);
@@ -166,7 +169,9 @@ private:
     CDiskListCtrl* m_list;
     std::shared_ptr<core::CFileConditions> m_conditions;  // of the tree's files, made on the first list
     std::unique_ptr<FileListModel> m_model;
+    std::function<QString()> m_rootNameText;  // the tree root's name in the current language
     CDiskListCtrl* m_results = nullptr;  // after the first search
+    QString m_resultsDescription;        // what the last search looked for
     std::unique_ptr<FileListModel> m_resultsModel;
     std::vector<std::unique_ptr<TabViews>> m_views;
     CTotalsBand* m_band;

@@ -62,7 +62,7 @@ CFullScanPartitionPage::CFullScanPartitionPage(CDRRecModeController& controller,
     m_list = new CDiskListCtrl(this, m_model.get(), QStringLiteral("FullScanPartition.png"));
     m_list->setObjectName(QStringLiteral("fullScanPartitionList"));
     for (const Column& column : kColumns)
-        m_list->AddColumn(LoadString(column.titleId), column.type, column.width, nullptr, LoadString(column.tipId));
+        m_list->AddColumn(column.titleId, column.type, column.width, nullptr, column.tipId);
     m_list->SetCheckBoxes(true);
     setFocusProxy(m_list);
     // Eight columns in a window of 800 pixels: they share its width rather

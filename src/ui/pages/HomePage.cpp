@@ -65,9 +65,9 @@ void CDRPartiRecPage::Refresh() {
     if (!m_list) {
         m_list = new CDiskListCtrl(this, m_model.get(), QStringLiteral("DiskTypeIcon.png"));
         m_list->setObjectName(QStringLiteral("driveList"));
-        m_list->AddColumn(LoadString(282), kColumnText, 260);
-        m_list->AddColumn(LoadString(284), kColumnSize, 100);
-        m_list->AddColumn(LoadString(285), kColumnText, 300);
+        m_list->AddColumn(282, kColumnText, 260);
+        m_list->AddColumn(284, kColumnSize, 100);
+        m_list->AddColumn(285, kColumnText, 300);
         m_list->SetRowHeight(kDriveRowHeight);
         connect(m_list, &CDiskListCtrl::Notify, this, [this](int message, int, int row) {
             if (message == kListDoubleClick || message == kListEnter)

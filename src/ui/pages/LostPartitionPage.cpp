@@ -18,6 +18,7 @@
 #include "ui/pages/RecoverySteps.h"
 #include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
+#include "ui/text/TextIds.h"
 #include "ui/widgets/CDiskListCtrl.h"
 #include "ui/widgets/ListNotify.h"
 
@@ -36,12 +37,13 @@ CDRLostPartitionPage::CDRLostPartitionPage(CDRRecModeController& controller, std
       m_partitions(std::move(partitions)),
       m_model(std::make_unique<LostPartitionListModel>(m_partitions)),
       m_list(new CDiskListCtrl(this, m_model.get(), QStringLiteral("PartitionTypeIcon.png"))),
-      m_tip(new CBottomPromptWnd(this, LoadString(375))) {
+      m_tip(new CBottomPromptWnd(this, {})) {
     setObjectName(QStringLiteral("lostPartitionPage"));
+    SetTextId(m_tip, 375);
     Toolbar().AddButton(kCmdFullScan, 263, 264, style()->standardIcon(QStyle::SP_FileDialogContentsView));
     m_list->setObjectName(QStringLiteral("lostPartitionList"));
-    m_list->AddColumn(LoadString(266), kColumnText, 260);
-    m_list->AddColumn(LoadString(267), kColumnSize, 160);
+    m_list->AddColumn(266, kColumnText, 260);
+    m_list->AddColumn(267, kColumnSize, 160);
     m_list->SetRowHeight(48);
     setFocusProxy(m_list);
     if (m_partitions.size() == 1)
@@ -73,6 +75,7 @@ void CDRLostPartitionPage::OpenItem(int row) {
     IStorageDev* device = m_partitions[row].device ? static_cast<IStorageDev*>(m_partitions[row].device.get()) : &m_disk;
     TreeOrigin origin;
     origin.rootName = LostPartitionName(m_partitions[row]);
+    origin.rootNameText = [record = m_partitions[row]] { return LostPartitionName(record); };
     origin.device = DevicePath(m_disk);
     origin.source = {QStringLiteral("--lost"), QString::number(row + 1)};  // the quick search's order, from 1
     Controller().Push(new CPartitionFileBrowserPage(Controller(), std::move(tree), *device, m_drives, origin));

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "settings/ScanSettings.h"
 
@@ -17,6 +18,8 @@ struct TreeOrigin {
     QString device;      ///< the disk or image read
     QStringList source;  ///< the korvix options that open the same tree: "--lost", "2"
     bool fullScan = false;  ///< the tree comes from the full scan (its file-type settings apply)
+    /// Makes `rootName` again in the current language (after a switch); may be empty.
+    std::function<QString()> rootNameText;
 };
 
 /// "korvix recover DEVICE SOURCE... [--types ...] [--max-raw-size N] --to FOLDER",

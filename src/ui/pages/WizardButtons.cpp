@@ -7,7 +7,7 @@
 
 #include "ui/pages/PageCommands.h"
 #include "ui/text/Fonts.h"
-#include "ui/text/Strings.h"
+#include "ui/text/TextIds.h"
 
 namespace korvix::ui {
 namespace {
@@ -26,12 +26,13 @@ int WidthFor(const QPushButton& button) {
 
 void CWizardBtnGroup::CreateButtons(QWidget* page) {
     auto make = [&](int command, int textId, int tipId) {
-        auto* button = new QPushButton(LoadString(textId), page);
+        auto* button = new QPushButton(page);
+        SetTextId(button, textId);
         button->setObjectName(QStringLiteral("command%1").arg(command));
         button->setFont(DesignFont(11));
         button->setAutoDefault(false);
         if (tipId != 0)
-            button->setToolTip(LoadString(tipId));
+            SetToolTipId(button, tipId);
         connect(button, &QPushButton::clicked, this, [this, command] { emit Command(command); });
         return button;
     };

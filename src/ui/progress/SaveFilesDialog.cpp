@@ -212,7 +212,7 @@ void CSelPathSaveFilesDlg::accept() {
         else if (!m_outcome.destination.ok)
             ShowMessage(owner, MessageKind::Warning, VerdictText(m_outcome.destination));
         else
-            ShowMessage(owner, MessageKind::Warning, QString::fromStdString(DestinationCodeMessage(kDestNotReady)));
+            ShowMessage(owner, MessageKind::Warning, LoadString(DestinationCodeStringId(kDestNotReady)));
         reject();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "ui/text/DRConfig.h"
 #include "ui/text/ResourceManager.h"
+#include "ui/text/TextIds.h"
 #include "ui/text/UiSettings.h"
 
 namespace korvix::ui {
@@ -192,6 +193,8 @@ bool SetLanguage(uint16_t languageId, const char* localeName, int resourceId) {
     QLocale::setDefault(LocaleOf(languageId));
     InstallToolkitTexts(LocaleOf(languageId));
     g_applied = languageId;
+    // Open windows follow at once; pages below the top one included.
+    RetranslateWindows();
     return true;
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/CDiskListCtrl.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 
@@ -23,6 +26,30 @@ int CDiskListCtrl::AddColumn(const QString& title, int type, int width, ICustomD
     m_rows->SetTitleWidth(column, m_header->TitleWidth(title));
     m_header->update();
     return column;
+}
+
+int CDiskListCtrl::AddColumn(int titleId, int type, int width, ICustomDataType* custom, int tipId) {
+    const int column = AddColumn(LoadString(titleId), type, width, custom, tipId != 0 ? LoadString(tipId) : QString());
+    m_columnTextIds.push_back({column, titleId, tipId});
+    return column;
+}
+
+void CDiskListCtrl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // Widths the user dragged, the order, the sort and the rows stay; a
+    // longer title widens its column.
+    for (const ColumnTextIds& ids : m_columnTextIds) {
+        const QString title = LoadString(ids.titleId);
+        m_rows->SetColumnTitle(ids.column, title);
+        if (ids.tipId != 0)
+            m_rows->SetColumnTip(ids.column, LoadString(ids.tipId));
+        m_rows->SetTitleWidth(ids.column, m_header->TitleWidth(title));
+    }
+    if (m_emptyTextId != 0)
+        m_rows->SetEmptyText(LoadString(m_emptyTextId));
+    m_header->update();
 }
 
 void CDiskListCtrl::SortBy(int column, bool ascending) {

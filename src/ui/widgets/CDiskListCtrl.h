@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "ui/widgets/CColumnHeadCtrl.h"
 #include "ui/widgets/CDiskListCtrlInner.h"
@@ -25,6 +26,9 @@ public:
     /// is the title's tooltip. `custom` is not owned (kColumnCustom columns).
     int AddColumn(const QString& title, int type, int width, ICustomDataType* custom = nullptr,
                   const QString& tip = {});
+    /// The same with numbered texts (`tipId` 0 for none): the title and its
+    /// tooltip follow a language switch.
+    int AddColumn(int titleId, int type, int width, ICustomDataType* custom = nullptr, int tipId = 0);
     /// See CDiskListCtrlInner::SetFitToWidth.
     void SetFitToWidth(bool on) { m_rows->SetFitToWidth(on); }
     void SetColumnVisible(int column, bool visible) { m_rows->SetColumnVisible(column, visible); }
@@ -39,7 +43,10 @@ public:
     void SetAllowSort(bool on);
     void SortBy(int column, bool ascending);
     /// The text drawn when the model has no rows (string 374 unless set).
-    void SetEmptyText(const QString& text) { m_rows->SetEmptyText(text); }
+    void SetEmptyText(const QString& text) {
+        m_emptyTextId = 0;
+        m_rows->SetEmptyText(text);
+    }
     /// The id sent with every notification.
     void SetControlId(int id) { m_rows->SetControlId(id); }
 
@@ -63,7 +70,15 @@ signals:
     /// `message` is one of ListNotify.h; `row` a model row or -1.
     void Notify(int message, int controlId, int row);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    struct ColumnTextIds {
+        int column, titleId, tipId;
+    };
+    std::vector<ColumnTextIds> m_columnTextIds;
+    int m_emptyTextId = 374;
     CDiskListCtrlInner* m_rows;
     CColumnHeadCtrl* m_header;
 };

@@ -109,6 +109,11 @@ void CDiskListCtrlInner::SetColumnTip(int column, const QString& tip) {
         if (c.modelColumn == column) c.tip = tip;
 }
 
+void CDiskListCtrlInner::SetColumnTitle(int column, const QString& title) {
+    for (ListColumn& c : m_columns)
+        if (c.modelColumn == column) c.title = title;
+}
+
 void CDiskListCtrlInner::SetFitToWidth(bool on) {
     m_fitToWidth = on;
     FitColumns();

@@ -38,6 +38,7 @@ public:
     /// is never narrower.
     void SetTitleWidth(int column, int width);
     void SetColumnTip(int column, const QString& tip);
+    void SetColumnTitle(int column, const QString& title);
     /// Columns fitted to the list's width: wider than the list, they give up
     /// room their titles and cells do not need, so no scroll bar shows while
     /// the list is wide enough for every title; narrower, they keep the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/CPartitionLayoutFrame.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/text/Strings.h"
 #include "ui/widgets/ListNotify.h"
@@ -31,16 +33,29 @@ CPartitionLayoutFrame::CPartitionLayoutFrame(QWidget* parent) : QWidget(parent),
             [this](int row) { emit Notify(kLayoutBlockClicked, m_controlId, row); });
 }
 
+void CPartitionLayoutFrame::SetTitle(std::function<QString()> text, uint64_t sectors) {
+    m_titleText = std::move(text);
+    m_titleSectors = sectors;
+    m_canvas->SetTitle(m_titleText(), sectors);
+}
+
+void CPartitionLayoutFrame::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_titleText)
+        m_canvas->SetTitle(m_titleText(), m_titleSectors);
+}
+
 void CPartitionLayoutFrame::SetDisk(const QString& displayName, uint64_t sectors) {
-    m_canvas->SetTitle(WithText(320, QStringLiteral("%s"), displayName), sectors);
+    SetTitle([displayName] { return WithText(320, QStringLiteral("%s"), displayName); }, sectors);
 }
 
 void CPartitionLayoutFrame::SetPartition(const QString& name, uint64_t sectors) {
-    m_canvas->SetTitle(WithText(321, QStringLiteral("%s"), name), sectors);
+    SetTitle([name] { return WithText(321, QStringLiteral("%s"), name); }, sectors);
 }
 
 void CPartitionLayoutFrame::SetDrive(QChar letter, uint64_t sectors) {
-    SetPartition(WithText(180, QStringLiteral("%c"), QString(letter)), sectors);
+    SetTitle([letter] { return WithText(321, QStringLiteral("%s"), WithText(180, QStringLiteral("%c"), QString(letter))); },
+             sectors);
 }
 
 bool CPartitionLayoutFrame::AddBlock(const LayoutBlockInfo& block) {

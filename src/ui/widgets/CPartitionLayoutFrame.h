@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "ui/models/PartitionLayoutSelection.h"
 #include "ui/widgets/CDiskBlock.h"
@@ -33,12 +34,20 @@ public:
 
     [[nodiscard]] CDiskBlock* Canvas() const { return m_canvas; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 signals:
     /// kLayoutBlockClicked with the clicked block's list row.
     void Notify(int message, int controlId, int row);
 
 private:
+    /// Shows the title made by `text`, again after a language switch.
+    void SetTitle(std::function<QString()> text, uint64_t sectors);
+
     CDiskBlock* m_canvas;
+    std::function<QString()> m_titleText;
+    uint64_t m_titleSectors = 0;
     int m_controlId = 0;
 };
 

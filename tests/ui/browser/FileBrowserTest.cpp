@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -49,7 +51,11 @@
 #include "ui/pages/RecModeController.h"
 #include "ui/progress/RecoveringDialog.h"
 #include "ui/progress/SaveFilesDialog.h"
+#include "ui/models/LostPartitionListModel.h"
+#include "ui/pages/DlgHeader.h"
+#include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
+#include "ui/text/ResourceManager.h"
 #include "ui/text/Strings.h"
 #include "ui/text/TextFormat.h"
 #include "ui/widgets/CDiskListCtrl.h"
@@ -172,7 +178,8 @@ int FilesBelow(const QString& folder) {
 class FileBrowserTest : public ::testing::Test {
 protected:
     // The browser over a tree the engine builds from `image`, as the pages hand it over.
-    CDRFileBrowserPage& Open(const std::string& image, core::VolumeSource source = {}, const QString& rootName = {}) {
+    CDRFileBrowserPage& Open(const std::string& image, core::VolumeSource source = {}, const QString& rootName = {},
+                             std::function<QString()> rootNameText = {}) {
         std::string error;
         test::StubProgress progress;
         opened = core::OpenVolumeTree({test::Fixture(image).string()}, source, DefaultScanSettings(), progress, {}, error);
@@ -182,6 +189,7 @@ protected:
         frame->show();
         TreeOrigin origin;
         origin.rootName = rootName;
+        origin.rootNameText = std::move(rootNameText);
         origin.device = FixturePath(image);
         auto* page = new CPartitionFileBrowserPage(frame->Controller(), std::move(opened->tree), *opened->source, drives,
                                                   origin, std::move(opened->fullScan));
@@ -359,6 +367,114 @@ TEST_F(FileBrowserTest, TabReachesTheWizardButtons) {
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
     QApplication::sendEvent(first, &back);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("command%1").arg(kCmdHelp));
+}
+
+// Picks `command` from the header's language menu, as the user does.
+void SwitchLanguage(CBasePage& page, int command) {
+    QTimer::singleShot(100, [command] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == command) menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    page.RunCommand(kCmdLanguage);
+    QApplication::processEvents();
+}
+
+// A language switch while the browser is shown: every part of the page
+// (and the page below it) shows the new language's texts, and nothing the
+// user did is lost: checks, the folder, the selected row, the sort, the tab.
+TEST_F(FileBrowserTest, EveryPartOfThePageFollowsALanguageSwitch) {
+    struct EnglishAfterwards {
+        ~EnglishAfterwards() { SelectLanguage(9); }
+    } restore;
+    LostPartitionRecord lost;
+    lost.fileSystem = 1;  // FAT16, no label: "Lost(FAT16)"
+    CDRFileBrowserPage& page = Open("fat16.img", {}, LostPartitionName(lost), [lost] { return LostPartitionName(lost); });
+    ASSERT_EQ(page.TreeView().topLevelItem(0)->text(0), u"Lost(FAT16)");
+    // What the user did before switching.
+    ClickState(Item(QStringLiteral("Documents")));
+    page.TreeView().setCurrentItem(Item(QStringLiteral("Photos")));
+    page.FileList().SortBy(1, false);  // by size, largest first
+    ASSERT_GT(page.ListModel()->GetRowCount(), 1);
+    page.FileList().SelectRow(1);
+    std::vector<CFileNode*> found;
+    for (int row = 0; row < page.ListModel()->GetRowCount(); ++row) found.push_back(page.ListModel()->GetNode(row));
+    page.ShowSearchResults(found, QStringLiteral("*.jpg"));
+    page.Tabs().setCurrentIndex(0);
+    const FileSelectionStats checked = Stats();
+    const std::string english = page.TotalText().toStdString();
+
+    auto* band = page.findChild<QWidget*>(QStringLiteral("totalsBand"));
+    ASSERT_TRUE(band);
+    for (const int command : {7, 17, 9}) {  // German, Japanese, and back to English
+        SCOPED_TRACE(command);
+        SwitchLanguage(page, command);
+        ASSERT_EQ(&Page(), &page);  // the same page: nothing was rebuilt
+        if (command == 7) {
+            EXPECT_EQ(page.Buttons().Next()->text(), u"Speichern >");
+        }
+        EXPECT_EQ(page.Header().Instruction(), LoadString(243));
+        EXPECT_EQ(page.Header().Title(), frame->Controller().GetModeTitle());
+        EXPECT_EQ(page.Header().LanguageLink()->toolTip(), LoadString(740));
+        EXPECT_EQ(page.Buttons().Next()->text(), LoadString(254));
+        EXPECT_EQ(page.Buttons().Next()->toolTip(), LoadString(255));
+        EXPECT_EQ(page.Buttons().Back()->text(), LoadString(315));
+        struct ToolButton {
+            int command, textId, tipId;
+        };
+        for (const ToolButton& b : {ToolButton{kCmdSearchFiles, 244, 245}, ToolButton{kCmdFindFile, 246, 247},
+                                    ToolButton{kCmdThumbnail, 248, 249}, ToolButton{kCmdDeselectAll, 353, 252}}) {
+            EXPECT_EQ(page.Toolbar().Button(b.command)->text(), LoadString(b.textId)) << b.command;
+            EXPECT_EQ(page.Toolbar().Button(b.command)->toolTip(), LoadString(b.tipId)) << b.command;
+        }
+        EXPECT_EQ(page.Tabs().tabText(0), LoadString(253));
+        EXPECT_EQ(page.Tabs().tabText(1), FillText(LoadString(325), {QStringLiteral("*.jpg")}));
+        for (CDiskListCtrl* list : {&page.FileList(), page.ResultsList()}) {
+            const std::vector<ListColumn>& columns = list->Rows()->Columns();
+            ASSERT_EQ(columns.size(), 8u);
+            EXPECT_EQ(columns[0].title, LoadString(236));
+            EXPECT_EQ(columns[3].title, LoadString(239));
+            EXPECT_EQ(columns[7].title, LoadString(705));
+        }
+        // The legend's words and tips, and the totals as the band shows them.
+        QStringList legend;
+        for (const QLabel* label : band->findChildren<QLabel*>()) legend << label->text();
+        for (const int id : {218, 220, 224, 706}) EXPECT_TRUE(legend.contains(LoadString(id))) << id;
+        auto* totals = band->findChild<QLabel*>(QStringLiteral("totalsText"));
+        ASSERT_TRUE(totals);
+        EXPECT_EQ(totals->toolTip(), page.TotalText() + page.SelectedText());
+        EXPECT_EQ(page.TotalText().toStdString() == english, command == 9);
+        // The tree's root and the context menus, made in the new language.
+        EXPECT_EQ(page.TreeView().topLevelItem(0)->text(0), FillText(LoadString(742), {QStringLiteral("FAT16")}));
+        std::unique_ptr<QMenu> menu;
+        for (int row = 0; !menu && row < page.ResultsModel()->GetRowCount(); ++row) menu = page.FileMenu(row, kResultsListId);
+        ASSERT_TRUE(menu);  // a file's menu (folders have none)
+        QStringList items;
+        for (const QAction* action : menu->actions()) items << action->text();
+        EXPECT_EQ(items, (QStringList{MenuText(149, kCmdRecoverFile, QStringLiteral("Recover file")),
+                                      MenuText(149, kCmdPreviewFile, QStringLiteral("Preview file")), LoadString(230)}));
+        // The page below (the home page) follows as well.
+        auto* home = frame->findChild<CPartitionPartiPage*>();
+        ASSERT_TRUE(home);
+        EXPECT_EQ(home->Header().Instruction(), LoadString(286));
+        EXPECT_EQ(home->findChild<CDiskListCtrl*>()->Rows()->Columns()[0].title, LoadString(282));
+
+        // The user's state is as it was.
+        EXPECT_EQ(page.TreeView().currentItem(), Item(QStringLiteral("Photos")));
+        EXPECT_EQ(CStateTreeCtrl::StateImage(Item(QStringLiteral("Documents"))), 2);
+        EXPECT_EQ(Stats().checkedFiles, checked.checkedFiles);
+        EXPECT_EQ(page.FileList().SelectedRow(), 1);
+        EXPECT_EQ(page.FileList().Rows()->SortColumn(), 1);
+        EXPECT_FALSE(page.FileList().Rows()->SortAscending());
+        EXPECT_EQ(page.Tabs().currentIndex(), 0);
+        EXPECT_EQ(page.ResultsModel()->GetRowCount(), static_cast<int>(found.size()));
+    }
+    EXPECT_EQ(CurrentLanguageCode(), u"EN");
+    EXPECT_EQ(page.Buttons().Next()->text(), u"Save >");
+    EXPECT_EQ(page.TreeView().topLevelItem(0)->text(0), u"Lost(FAT16)");
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(FileBrowserTest, SaveWithNothingCheckedAsksForFiles) {

@@ -5,13 +5,16 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "ReportTestFiles.h"
 #include "ui/crash/ReportContentsDialog.h"
 #include "ui/text/DRConfig.h"
+#include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 namespace {
@@ -144,6 +147,40 @@ TEST_F(ReportDialogTest, ContentsDialogListsPreviewsAndWritesChecksBack) {
     details.accept();
     EXPECT_EQ(entries[0].send, 0);
     EXPECT_EQ(entries[1].send, 1);
+}
+
+// The reporter speaks the user's language: its texts, the buttons, the
+// contents dialog's columns and the names of the files offered.
+TEST_F(ReportDialogTest, TheReportDialogsShowTheChosenLanguage) {
+    struct EnglishAfterwards {
+        ~EnglishAfterwards() { SelectLanguage(9); }
+    } restore;
+    ASSERT_TRUE(SelectLanguage(1031));
+    const QString product = GetConfig().GetProductName();
+    CDlg dialog({MakeEntry(dir.filePath(QStringLiteral("kprlog.log")), "log", 0)}, Archive());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("banner"))->text(),
+              product + QStringLiteral(" hat ein Problem festgestellt und muss beendet werden. Wir bitten um Entschuldigung."));
+    QStringList buttons;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
+    EXPECT_TRUE(buttons.contains(u"Fehlerbericht senden")) << buttons.join(u'|').toStdString();
+    EXPECT_TRUE(buttons.contains(u"Nicht senden")) << buttons.join(u'|').toStdString();
+    EXPECT_EQ(dialog.Send(), CDlg::SendResult::NeedsInput);
+    EXPECT_EQ(messages, QStringList{LoadString(751)});
+    EXPECT_NE(LoadString(751), EnglishString(751));
+
+    std::vector<ReportFileEntry> entries = {MakeEntry(dir.filePath(QStringLiteral("kprdump0.dmp")), "dump")};
+    entries[0].description = QStringLiteral("crash dump file");
+    entries[0].type = QStringLiteral("DMP File");
+    CDetails details(entries);
+    EXPECT_EQ(details.windowTitle(), u"Inhalt des Fehlerberichts");
+    auto* list = details.findChild<QTreeWidget*>(QStringLiteral("files"));
+    ASSERT_NE(list, nullptr);
+    QStringList header;
+    for (int column = 0; column < list->columnCount(); ++column) header << list->headerItem()->text(column);
+    EXPECT_EQ(header.join(u','), QStringLiteral("Senden,Name,Beschreibung,Typ,Größe"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), u"Absturzabbild");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), u"DMP-Datei");
+    EXPECT_EQ(entries[0].description, u"crash dump file");  // the entry keeps its English name
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialog>
+#include <QEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <optional>
@@ -9,6 +15,7 @@
 #include "ui/text/Languages.h"
 #include "ui/text/ResourceManager.h"
 #include "ui/text/Strings.h"
+#include "ui/text/TextIds.h"
 #include "ui/text/UiSettings.h"
 
 namespace korvix::ui {
@@ -159,6 +166,67 @@ Markers MarkersOf(const QString& text) {
                     AllMatches(tag, text), text.count(u'\n'), AllMatches(accelerator, text).size()};
     markers.arguments.sort();
     return markers;
+}
+
+// Open windows follow a language that was applied: numbered texts on any
+// kind of object, and a LanguageChange for the texts a widget composes; a
+// text without a number and a failed switch change nothing.
+TEST_F(LanguageSelectionTest, OpenWindowsFollowAnAppliedLanguage) {
+    class Composer final : public QWidget {
+    public:
+        using QWidget::QWidget;
+        int changes = 0;
+
+    protected:
+        void changeEvent(QEvent* event) override {
+            if (event->type() == QEvent::LanguageChange) ++changes;
+            QWidget::changeEvent(event);
+        }
+    };
+    QWidget window;
+    auto* label = new QLabel(&window);
+    auto* button = new QPushButton(&window);
+    auto* box = new QGroupBox(&window);
+    auto* action = new QAction(&window);
+    auto* fixed = new QLabel(QStringLiteral("fixed"), &window);
+    auto* composer = new Composer(box);  // a grandchild
+    auto* dialog = new QDialog(&window);  // a window of its own
+    struct Case {
+        QObject* object;
+        const char* property;
+        int id;
+        bool tip;
+    };
+    const Case cases[] = {{label, "text", 218, false},    {button, "text", 314, false}, {button, "toolTip", 104, true},
+                          {box, "title", 236, false},     {action, "text", 705, false}, {dialog, "windowTitle", 754, false},
+                          {label, "toolTip", 219, true}};
+    for (const Case& c : cases) {
+        if (c.tip)
+            SetToolTipId(c.object, c.id);
+        else
+            SetTextId(c.object, c.id);
+    }
+    const auto expectTexts = [&](const char* language) {
+        for (const Case& c : cases)
+            EXPECT_EQ(c.object->property(c.property).toString(), LoadString(c.id)) << language << " " << c.id;
+        EXPECT_EQ(fixed->text(), u"fixed");
+    };
+    expectTexts("English");
+
+    ASSERT_TRUE(SelectLanguage(1031));
+    expectTexts("German");
+    EXPECT_EQ(button->text(), u"Weiter >");
+    EXPECT_NE(dialog->windowTitle(), EnglishString(754));
+    EXPECT_GE(composer->changes, 1);
+
+    const int before = composer->changes;
+    EXPECT_FALSE(SelectLanguage(25));  // nothing applied: nothing changes
+    EXPECT_EQ(composer->changes, before);
+    EXPECT_EQ(button->text(), u"Weiter >");
+
+    ASSERT_TRUE(SelectLanguage(9));
+    expectTexts("English again");
+    EXPECT_EQ(button->text(), EnglishString(314));
 }
 
 TEST(TextMarkersTest, ATranslationThatDropsOrReordersAMarkerDiffers) {
