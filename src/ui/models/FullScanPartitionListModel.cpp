@@ -37,7 +37,7 @@ QString OptionsText(CSearchedPartitionInfo* p) {
     }
     // The $MFT-only option needs a known $MFT record to group the files by.
     if (const CSearchedNTFSPartitionInfo* ntfs = AsNtfs(p); ntfs && ntfs->mftRecordSector != -1)
-        return QStringLiteral("\t$MFT Only");
+        return u'\t' + LoadString(766);
     return {};
 }
 
