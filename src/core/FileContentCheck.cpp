@@ -23,6 +23,13 @@ std::string ExtensionOf(const IFileProperties& p) {
 
 }  // namespace
 
+bool NamedAsCheckable(const CFileNode& file) {
+    const IFileProperties* p = file.GetProperties();
+    if (!p) return false;
+    const std::string extension = ExtensionOf(*p);
+    return extension.empty() || FindContentChecker(extension, {}) != nullptr;
+}
+
 CContentChecker::CContentChecker(IStorageDev* device) : m_device(device) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvix-check.XXXXXX";
@@ -35,7 +42,7 @@ CContentChecker::~CContentChecker() {
     (void)rmdir(m_folder.c_str());
 }
 
-ContentCheckResult CContentChecker::Check(const CFileNode& file) {
+ContentCheckResult CContentChecker::Check(const CFileNode& file, IFileRecoverCallback* callback) {
     ContentCheckResult result;
     const IFileProperties* p = file.GetProperties();
     if (!p || p->IsDirectory() || !m_device || m_folder.empty() || p->GetSize() > kMaxContentCheckBytes) return result;
@@ -45,7 +52,11 @@ ContentCheckResult CContentChecker::Check(const CFileNode& file) {
     if (!extension.empty() && !FindContentChecker(extension, {})) return result;
     RecoveryWriterContext context;
     context.device = m_device;
+    context.callback = callback;
     const std::string path = m_folder + "/file";
+    // A new file each time: ext4 writes a file's data out at once when it
+    // was cut to nothing and written again, which made checks wait on the disk.
+    (void)std::remove(path.c_str());
     if (WriteRecoveredFile(context, &file, path) != kRecoverWritten) return result;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -9,6 +9,7 @@
 
 #include "fs/tree/FileNode.h"
 #include "recover/ContentCheck.h"
+#include "recover/FileRecoverCallback.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix::core {
@@ -21,6 +22,10 @@ struct ContentCheckResult {
 /// Files larger than this are not checked (their whole bytes are held in memory).
 inline constexpr uint64_t kMaxContentCheckBytes = 256ull << 20;
 
+/// Whether `file`'s name allows a check: its extension names a checked
+/// type, or it has none (then the first bytes decide). No read.
+[[nodiscard]] bool NamedAsCheckable(const CFileNode& file);
+
 class CContentChecker {
 public:
     /// `device` is what the tree's runs address (non-owning). The bytes go
@@ -32,8 +37,9 @@ public:
     CContentChecker& operator=(const CContentChecker&) = delete;
 
     /// NotChecked for folders, types without a checker, files larger than
-    /// kMaxContentCheckBytes, and when the scratch file cannot be made.
-    [[nodiscard]] ContentCheckResult Check(const CFileNode& file);
+    /// kMaxContentCheckBytes, when the scratch file cannot be made, and when
+    /// `callback` (may be null) cancelled the read.
+    [[nodiscard]] ContentCheckResult Check(const CFileNode& file, IFileRecoverCallback* callback = nullptr);
 
 private:
     IStorageDev* m_device;  // non-owning

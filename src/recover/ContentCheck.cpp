@@ -39,12 +39,35 @@ uint32_t Crc32(ByteSpan b) {
 // next marker, restart markers in order.
 bool IsStandalone(uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
 
+// Codes up to this many bits are decoded with one look-up; longer ones
+// continue bit by bit from there.
+constexpr int kLookBits = 9;
+
 struct HuffmanTable {
     bool defined = false;
     std::array<int32_t, 17> maxCode{};  // largest code of each length; -1 for none
     std::array<int32_t, 17> offset{};   // index of its first symbol minus its first code
     std::array<uint8_t, 256> symbols{};
+    // By the next kLookBits bits: the length of the code they start with
+    // (0: longer than kLookBits, or none) and its symbol.
+    std::array<uint8_t, 1u << kLookBits> lookLength{};
+    std::array<uint8_t, 1u << kLookBits> lookSymbol{};
 };
+
+// The look-up answers exactly what reading the code a bit at a time would.
+void BuildLookup(HuffmanTable& t) {
+    for (uint32_t bits = 0; bits < (1u << kLookBits); ++bits) {
+        t.lookLength[bits] = 0;
+        for (int l = 1; l <= kLookBits; ++l) {
+            const auto code = static_cast<int32_t>(bits >> (kLookBits - l));
+            if (code <= t.maxCode[static_cast<size_t>(l)]) {
+                t.lookLength[bits] = static_cast<uint8_t>(l);
+                t.lookSymbol[bits] = t.symbols[static_cast<size_t>(code + t.offset[static_cast<size_t>(l)]) & 255];
+                break;
+            }
+        }
+    }
+}
 
 struct JpegComponent {
     uint8_t id = 0, h = 1, v = 1, dc = 0, ac = 0;
@@ -79,54 +102,97 @@ bool ReadHuffmanTables(ByteSpan seg, JpegState& st) {
         }
         if (total > 256 || !InRange(seg.size(), at + 17, total)) return false;
         std::copy_n(seg.begin() + static_cast<std::ptrdiff_t>(at + 17), total, t.symbols.begin());
+        BuildLookup(t);
         t.defined = true;
         at += 17 + total;
     }
     return true;
 }
 
-// Bits of entropy-coded data from `at`, stuffed zero bytes removed; stops at
-// a marker (then reads ones, as a decoder pads).
+// Bits of entropy-coded data from `at`, stuffed zero bytes removed; past a
+// marker it reads ones, as a decoder pads. Bytes are taken ahead into a
+// buffer; Position and Padded answer as if each byte were taken only when
+// its first bit is read.
 class JpegBits {
 public:
     JpegBits(ByteSpan b, size_t at) : m_b(b), m_at(at) {}
-    int Bit() {
-        if (m_count == 0) {
-            if (m_at < m_b.size() && m_b[m_at] != 0xFF) {
-                m_byte = m_b[m_at++];
-            } else if (m_at + 1 < m_b.size() && m_b[m_at] == 0xFF && m_b[m_at + 1] == 0x00) {
-                m_byte = 0xFF;
-                m_at += 2;
-            } else {
-                m_byte = 0xFF;
-                ++m_padded;
-            }
-            m_count = 8;
-        }
-        --m_count;
-        return (m_byte >> m_count) & 1;
+    /// The next `n` bits (1 to 16), not consumed.
+    uint32_t Peek(int n) {
+        if (m_count < n) Fill();
+        return static_cast<uint32_t>(m_buffer >> (m_count - n)) & ((1u << n) - 1);
     }
-    int Bits(int n) {
-        int v = 0;
-        for (int i = 0; i < n; ++i) v = v << 1 | Bit();
-        return v;
+    void Skip(int n) { m_count -= n; }  // after a Peek of at least `n`
+    int Bit() { return static_cast<int>(Take(1)); }
+    int Bits(int n) { return n == 0 ? 0 : static_cast<int>(Take(n)); }
+    /// Drops the rest of the byte being read.
+    void Align() { m_count -= m_count % 8; }
+    [[nodiscard]] size_t Position() const {
+        // The bytes not begun are given back: each took 1 byte, 2 (a
+        // stuffed 0xFF 0x00) or none (padding).
+        size_t at = m_at;
+        for (int i = 0; i < m_count / 8; ++i) at -= (m_sources >> (2 * i)) & 3;
+        return at;
     }
-    void Align() { m_count = 0; }
-    [[nodiscard]] size_t Position() const { return m_at; }
-    void Seek(size_t at) { m_at = at, m_count = 0; }
-    [[nodiscard]] int Padded() const { return m_padded; }
+    void Seek(size_t at) {
+        m_padded = Padded();
+        m_padTaken = 0;
+        m_at = at, m_count = 0, m_sources = 0;
+    }
+    [[nodiscard]] int Padded() const {
+        if (m_padTaken == 0) return m_padded;
+        int notBegun = 0;
+        for (int i = 0; i < m_count / 8; ++i) notBegun += ((m_sources >> (2 * i)) & 3) == 0;
+        return m_padded + m_padTaken - notBegun;
+    }
 
 private:
+    uint32_t Take(int n) {
+        const uint32_t v = Peek(n);
+        m_count -= n;
+        return v;
+    }
+    // Up to 57..64 bits in the buffer, a byte at a time.
+    void Fill() {
+        while (m_count <= 56) {
+            uint8_t byte = 0xFF;
+            uint32_t source = 0;
+            if (m_at < m_b.size() && m_b[m_at] != 0xFF) {
+                byte = m_b[m_at++];
+                source = 1;
+            } else if (m_at + 1 < m_b.size() && m_b[m_at] == 0xFF && m_b[m_at + 1] == 0x00) {
+                m_at += 2;
+                source = 2;
+            } else {
+                ++m_padTaken;
+            }
+            m_buffer = m_buffer << 8 | byte;
+            m_sources = m_sources << 2 | source;
+            m_count += 8;
+        }
+    }
+
     ByteSpan m_b;
-    size_t m_at;
-    int m_byte = 0, m_count = 0, m_padded = 0;
+    size_t m_at;                // past the last byte taken into the buffer
+    uint64_t m_buffer = 0;      // the low m_count bits are unread
+    int m_count = 0;
+    uint32_t m_sources = 0;     // 2 bits per buffered byte, the newest lowest
+    int m_padTaken = 0;         // padding bytes in the buffer since the last Seek
+    int m_padded = 0;           // padding bytes begun before the last Seek
 };
 
 int DecodeSymbol(JpegBits& bits, const HuffmanTable& t) {
-    int32_t code = 0;
-    for (size_t l = 1; l <= 16; ++l) {
-        code = code << 1 | bits.Bit();
-        if (code <= t.maxCode[l]) return t.symbols[static_cast<size_t>(code + t.offset[l]) & 255];
+    const uint32_t look = bits.Peek(kLookBits);
+    if (const uint8_t length = t.lookLength[look]; length != 0) {
+        bits.Skip(length);
+        return t.lookSymbol[look];
+    }
+    const uint32_t all = bits.Peek(16);
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        const auto code = static_cast<int32_t>(all >> (16 - l));
+        if (code <= t.maxCode[static_cast<size_t>(l)]) {
+            bits.Skip(l);
+            return t.symbols[static_cast<size_t>(code + t.offset[static_cast<size_t>(l)]) & 255];
+        }
     }
     return -1;
 }

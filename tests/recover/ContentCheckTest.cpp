@@ -97,6 +97,42 @@ TEST(ContentCheck, AcceptsRealFilesAndRejectsDamagedOnes) {
     }
 }
 
+// A baseline JPEG with restart markers (ImageMagick): each interval's data
+// is decoded up to its marker, which must come in order RST0..RST7; an
+// interval cut short or out of order is damage.
+TEST(ContentCheck, FollowsRestartIntervals) {
+    std::ifstream in(test::Fixture("checks-files/restart.jpg"), std::ios::binary);
+    const Bytes good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(good.size(), 4096u);
+    // The restart markers, after the scan header.
+    std::vector<size_t> markers;
+    for (size_t i = 0; i + 1 < good.size(); ++i)
+        if (good[i] == 0xFF && good[i + 1] >= 0xD0 && good[i + 1] <= 0xD7) markers.push_back(i);
+    ASSERT_GE(markers.size(), 9u);  // the numbers wrap past RST7
+    EXPECT_TRUE(CheckJpeg(good));
+    Bytes padded = good;
+    padded.resize(good.size() + 300, 0);
+    EXPECT_TRUE(CheckJpeg(padded));
+
+    Bytes swapped = good;  // RST1 where RST2 belongs
+    swapped[markers[2] + 1] = 0xD1;
+    EXPECT_FALSE(CheckJpeg(swapped));
+
+    // The second interval loses its last bytes: its blocks run into the marker.
+    Bytes shortened = good;
+    const size_t cut = std::min<size_t>(8, markers[1] - markers[0] - 2);
+    shortened.erase(shortened.begin() + static_cast<std::ptrdiff_t>(markers[1] - cut),
+                    shortened.begin() + static_cast<std::ptrdiff_t>(markers[1]));
+    EXPECT_FALSE(CheckJpeg(shortened));
+
+    // An interval's bytes replaced by the same count of another's.
+    Bytes mixed = good;
+    const size_t length = std::min(markers[1] - markers[0], markers[4] - markers[3]) - 2;
+    std::copy_n(good.begin() + static_cast<std::ptrdiff_t>(markers[3] + 2), length,
+                mixed.begin() + static_cast<std::ptrdiff_t>(markers[0] + 2));
+    EXPECT_FALSE(CheckJpeg(mixed));
+}
+
 TEST(ContentCheck, ChoosesByExtensionThenBySignature) {
     const Bytes jpeg = ReadRawFile("photo.jpg");
     const Bytes word2 = ReadRawFile("word2.doc");

@@ -12,6 +12,7 @@
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/SaturatingSize.h"
 #include "ui/text/Strings.h"
+#include "ui/text/TextFormat.h"
 
 namespace korvix::ui {
 namespace {
@@ -143,15 +144,36 @@ QString FileListModel::TypeName(const QString& name, bool folder) const {
     return typeName;
 }
 
-QString ConditionText(const core::FileConditionReport& report, uint64_t size) {
-    // Strings 700-704 follow the order of FileCondition.
-    QString text = LoadString(700 + static_cast<int>(report.condition));
+namespace {
+
+// "40%" of a partly overwritten or partly unreadable file; empty otherwise.
+QString ConditionShare(const core::FileConditionReport& report, uint64_t size) {
     const uint64_t bytes = report.condition == core::FileCondition::PartlyOverwritten ? report.overwrittenBytes
                            : report.condition == core::FileCondition::PartlyUnreadable ? report.unreadableBytes
                                                                                        : 0;
-    if (bytes > 0 && size > 0)
-        text += QStringLiteral(" (%1%)").arg(static_cast<int>(static_cast<double>(bytes) * 100.0 / static_cast<double>(size)));
+    if (bytes == 0 || size == 0) return {};
+    return QStringLiteral("%1%").arg(static_cast<int>(static_cast<double>(bytes) * 100.0 / static_cast<double>(size)));
+}
+
+}  // namespace
+
+QString ConditionText(const core::FileConditionReport& report, uint64_t size, std::optional<ContentVerdict> content) {
+    // Strings 700-704 follow the order of FileCondition.
+    QString text = LoadString(700 + static_cast<int>(report.condition));
+    if (const QString share = ConditionShare(report, size); !share.isEmpty()) text += QStringLiteral(" (%1)").arg(share);
+    if (content == ContentVerdict::Valid) return FillText(LoadString(730), {text});
+    if (content == ContentVerdict::Damaged)
+        return report.condition == core::FileCondition::Good ? LoadString(732) : FillText(LoadString(731), {text});
     return text;
+}
+
+QString ConditionToolTip(const core::FileConditionReport& report, uint64_t size, std::optional<ContentVerdict> content) {
+    QStringList lines;
+    if (const QString share = ConditionShare(report, size); !share.isEmpty())
+        lines << FillText(LoadString(report.condition == core::FileCondition::PartlyOverwritten ? 733 : 734), {share});
+    if (content == ContentVerdict::Valid) lines << LoadString(735);
+    if (content == ContentVerdict::Damaged) lines << LoadString(736);
+    return lines.join(u'\n');
 }
 
 QString FileListModel::GetText(int row, int column) const {
@@ -159,7 +181,9 @@ QString FileListModel::GetText(int row, int column) const {
     if (!p) return {};
     if (column == kCondition) {
         if (p->IsDirectory() || !m_conditions) return {};
-        return ConditionText(m_conditions->Of(*GetNode(row)), p->GetSize());
+        const CFileNode* node = GetNode(row);
+        return ConditionText(m_conditions->Of(*node), p->GetSize(),
+                             m_contentVerdicts ? m_contentVerdicts(node) : std::nullopt);
     }
     if (column == kName) return NameOf(*p);
     if (column == kType) return TypeName(NameOf(*p), p->IsDirectory());
@@ -232,6 +256,13 @@ QRgb FileListModel::GetTextColour(int row, int /*column*/) const {
         if (c == core::FileCondition::Overwritten || c == core::FileCondition::PartlyOverwritten) return kOverwrittenColour;
     }
     return kDefaultTextColour;
+}
+
+QString FileListModel::GetToolTip(int row, int column) const {
+    const IFileProperties* p = Properties(row);
+    if (column != kCondition || !p || p->IsDirectory() || !m_conditions) return {};
+    const CFileNode* node = GetNode(row);
+    return ConditionToolTip(m_conditions->Of(*node), p->GetSize(), m_contentVerdicts ? m_contentVerdicts(node) : std::nullopt);
 }
 
 QIcon FileListModel::GetSystemIcon(int row) const {

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/FileCondition.h"
+#include "recover/ContentCheck.h"
 #include "fs/tree/FileNode.h"
 #include "ui/models/ListModel.h"
 
@@ -48,6 +50,10 @@ public:
     /// Where the condition column and the colour of overwritten files come
     /// from (shared by the page's lists of one tree); none: both stay empty.
     void SetConditions(std::shared_ptr<core::CFileConditions> conditions) { m_conditions = std::move(conditions); }
+    /// The verdict of a finished content check of a file; none while it is
+    /// not checked. Without a source the column shows no content verdict.
+    using ContentVerdictSource = std::function<std::optional<ContentVerdict>(const CFileNode* file)>;
+    void SetContentVerdicts(ContentVerdictSource source) { m_contentVerdicts = std::move(source); }
 
     /// The node of `row`; null when out of range.
     [[nodiscard]] CFileNode* GetNode(int row) const;
@@ -63,6 +69,8 @@ public:
     /// `state` asks, so that the subtree and the totals follow.
     void SetCheckState(int row, int state) override;
     [[nodiscard]] QRgb GetTextColour(int row, int column) const override;
+    /// The condition column: what its share and its content verdict mean.
+    [[nodiscard]] QString GetToolTip(int row, int column) const override;
     [[nodiscard]] QIcon GetSystemIcon(int row) const override;
     [[nodiscard]] int GetStateOverlay(int row) const override;
 
@@ -74,12 +82,21 @@ private:
     TypeNameSource m_typeNames;
     std::function<void()> m_checkChanged;
     std::shared_ptr<core::CFileConditions> m_conditions;
+    ContentVerdictSource m_contentVerdicts;
     mutable QHash<QString, QString> m_typeNameCache;  // upper-case extension -> type name
     mutable QHash<QString, QIcon> m_iconCache;
 };
 
-/// "Good", "Partly overwritten (40%)" and the like: the condition column's text.
-[[nodiscard]] QString ConditionText(const core::FileConditionReport& report, uint64_t size);
+/// "Good", "Partly overwritten (40%)" and the like: the condition column's
+/// text; a content check's verdict follows it ("Good · content valid"), or
+/// takes the place of "Good" when the content is damaged. NotChecked and
+/// none add nothing.
+[[nodiscard]] QString ConditionText(const core::FileConditionReport& report, uint64_t size,
+                                    std::optional<ContentVerdict> content = std::nullopt);
+/// What the condition column's share and verdict mean, one line each; empty
+/// for a good file whose content is not checked.
+[[nodiscard]] QString ConditionToolTip(const core::FileConditionReport& report, uint64_t size,
+                                       std::optional<ContentVerdict> content = std::nullopt);
 
 /// The type name the MIME database gives a file of that name.
 [[nodiscard]] QString SystemTypeName(const QString& fileName, bool folder);

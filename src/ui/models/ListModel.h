@@ -57,6 +57,8 @@ public:
     [[nodiscard]] virtual int GetCheckState(int /*row*/) const { return kNoCheckBox; }
     virtual void SetCheckState(int /*row*/, int /*state*/) {}
     [[nodiscard]] virtual QRgb GetTextColour(int /*row*/, int /*column*/) const { return kDefaultTextColour; }
+    /// What a cell's value means, shown when the mouse rests on it; empty: none.
+    [[nodiscard]] virtual QString GetToolTip(int /*row*/, int /*column*/) const { return {}; }
 
     /// A system icon that takes the place of the strip icon (the file list);
     /// null when the row uses GetIcon.

@@ -34,6 +34,7 @@
 #include "ui/pages/DRToolbar.h"
 #include "ui/pages/PageCommands.h"
 #include "ui/pages/RecModeController.h"
+#include "ui/preview/ContentCheckCache.h"
 #include "ui/preview/FilePreview.h"
 #include "ui/preview/ThumbThreadCache.h"
 #include "ui/progress/RecoveringDialog.h"
@@ -117,9 +118,12 @@ void AddFileColumns(CDiskListCtrl& list) {
     list.AddColumn(240, kColumnCustom, 75, FileCountCustomType::Shared());
     list.AddColumn(241, kColumnTime, 120);
     list.AddColumn(242, kColumnTime, 120);
-    list.AddColumn(705, kColumnText, 130);
+    list.AddColumn(705, kColumnText, 150);
     list.SetColumnVisible(5, false);
     list.SetColumnVisible(6, false);
+    // At the window's first size the condition column would start past the
+    // list's right edge: the columns give up room they do not need.
+    list.SetFitToWidth(true);
     list.SortBy(0, true);
 }
 
@@ -232,6 +236,11 @@ CDRFileBrowserPage::CDRFileBrowserPage(CDRRecModeController& controller, FileSys
       m_tabs(new QTabWidget(m_splitter)),
       m_list(new CDiskListCtrl(m_tabs, nullptr)),
       m_band(new CTotalsBand(this)) {
+    m_checks = std::make_unique<ContentCheckCache>(m_device);
+    connect(m_checks.get(), &ContentCheckCache::Checked, this, [this] {
+        m_list->RefreshAndFit();
+        if (m_results) m_results->RefreshAndFit();
+    });
     setObjectName(QStringLiteral("fileBrowserPage"));
     SetTextId(Buttons().Next(), 254);
     m_files = CountFolderTotals(m_tree.get()).files;
@@ -334,7 +343,7 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
     // Models are replaced, never edited: the list forgets the old one first.
     auto model = std::make_unique<FileListModel>(NodeOf(item));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
-    model->SetConditions(Conditions());
+    SetConditionSources(*model);
     SetViewsModel(*m_list, model.get());
     m_model = std::move(model);
 }
@@ -342,6 +351,23 @@ void CDRFileBrowserPage::ShowFolder(QTreeWidgetItem* item) {
 const std::shared_ptr<core::CFileConditions>& CDRFileBrowserPage::Conditions() {
     if (!m_conditions) m_conditions = std::make_shared<core::CFileConditions>(&m_device);
     return m_conditions;
+}
+
+void CDRFileBrowserPage::SetConditionSources(FileListModel& model) {
+    model.SetConditions(Conditions());
+    model.SetContentVerdicts([checks = m_checks.get()](const CFileNode* file) -> std::optional<ContentVerdict> {
+        const std::optional<core::ContentCheckResult> result = checks->ResultOf(file);
+        return result ? std::optional(result->verdict) : std::nullopt;
+    });
+}
+
+void CDRFileBrowserPage::WantContentChecks(CDiskListCtrl& list) {
+    if (!m_checks || ShownList() != &list) return;
+    const auto* model = dynamic_cast<const FileListModel*>(list.Model());
+    if (!model) return;
+    std::vector<const CFileNode*> rows;
+    for (int row : list.Rows()->VisibleRows()) rows.push_back(model->GetNode(row));
+    m_checks->Want(model->GetNode(list.SelectedRow()), rows);
 }
 
 void CDRFileBrowserPage::Toggle(CFileNode* node) {
@@ -524,7 +550,7 @@ void CDRFileBrowserPage::OnResultsNotify(int message, int row) {
             }
             auto model = std::make_unique<FileListModel>(node);
             model->SetCheckChangedHandler([this] { RefreshChecks(); });
-            model->SetConditions(Conditions());
+            SetConditionSources(*model);
             SetViewsModel(*m_list, model.get());
             m_model = std::move(model);
             return;
@@ -577,7 +603,7 @@ void CDRFileBrowserPage::ShowSearchResults(std::vector<CFileNode*> found, const 
     }
     auto model = std::make_unique<FileListModel>(std::move(found));
     model->SetCheckChangedHandler([this] { RefreshChecks(); });
-    model->SetConditions(Conditions());
+    SetConditionSources(*model);
     SetViewsModel(*m_results, model.get());
     m_resultsModel = std::move(model);
     m_tabs->setCurrentWidget(TabOf(m_results));
@@ -667,6 +693,7 @@ QStackedWidget* CDRFileBrowserPage::WithThumbnails(CDiskListCtrl* list, int thum
     const auto notify = [onNotify](int message, int, int row) { onNotify(message, row); };
     connect(list, &CDiskListCtrl::Notify, this, notify);
     connect(views->thumbs, &DRThumbnailCtrl::Notify, this, notify);
+    connect(list->Rows(), &CDiskListCtrlInner::ViewChanged, this, [this, list] { WantContentChecks(*list); });
     QStackedWidget* stack = views->stack;
     m_views.push_back(std::move(views));
     return stack;
@@ -713,6 +740,7 @@ void CDRFileBrowserPage::ToggleThumbnails() {
 }
 
 void CDRFileBrowserPage::OnTabChanged() {
+    WantContentChecks(*ShownList());
     const TabViews* views = ViewsOf(m_tabs->currentWidget());
     if (QToolButton* button = Toolbar().Button(kCmdThumbnail))
         button->setChecked(views && views->stack->currentWidget() == views->thumbs);

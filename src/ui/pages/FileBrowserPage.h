@@ -31,6 +31,7 @@ class CDiskListCtrl;
 class FileListModel;
 class FileThumbnailModel;
 class ThumbThreadCache;
+class ContentCheckCache;
 class CTotalsBand;
 
 inline constexpr int kCmdSearchFiles = 164;
@@ -84,6 +85,10 @@ public:
     /// The thumbnail view beside `list` (a tab's list); null when none.
     [[nodiscard]] ThumbThreadCache* ThumbnailsOf(const CDiskListCtrl& list) const;
 
+    /// The content checks of the files the lists show (the selected file
+    /// first, then the rows in view).
+    [[nodiscard]] ContentCheckCache& ContentChecks() const { return *m_checks; }
+
     /// The search results list and its model; null before the first search.
     [[nodiscard]] CDiskListCtrl* ResultsList() const { return m_results; }
     [[nodiscard]] FileListModel* ResultsModel() const { return m_resultsModel.get(); }
@@ -136,6 +141,11 @@ private:
     void ToggleThumbnails();
     /// The conditions of the tree's files, shared by every list; made on first use.
     [[nodiscard]] const std::shared_ptr<core::CFileConditions>& Conditions();
+    /// Gives `model` the tree's conditions and the content checks' verdicts.
+    void SetConditionSources(FileListModel& model);
+    /// Asks for content checks of `list`'s selected file and rows in view,
+    /// when it is the list the current tab shows.
+    void WantContentChecks(CDiskListCtrl& list);
     void OnTabChanged();
 
     void FillTree(const QString& rootName);
@@ -168,6 +178,7 @@ private:
     QTabWidget* m_tabs;
     CDiskListCtrl* m_list;
     std::shared_ptr<core::CFileConditions> m_conditions;  // of the tree's files, made on the first list
+    std::unique_ptr<ContentCheckCache> m_checks;  // before the models that ask it, after the tree it reads
     std::unique_ptr<FileListModel> m_model;
     std::function<QString()> m_rootNameText;  // the tree root's name in the current language
     CDiskListCtrl* m_results = nullptr;  // after the first search

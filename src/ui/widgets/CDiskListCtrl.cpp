@@ -73,4 +73,10 @@ void CDiskListCtrl::Refresh() {
     m_rows->Refresh();
 }
 
+void CDiskListCtrl::RefreshAndFit() {
+    if (m_rows->FitToWidth()) m_rows->SetFitToWidth(true);
+    m_rows->Refresh();
+    m_header->update();
+}
+
 }  // namespace korvix::ui

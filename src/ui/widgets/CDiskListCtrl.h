@@ -57,6 +57,9 @@ public:
     [[nodiscard]] IListModel* Model() const { return m_rows->Model(); }
     /// Repaints after the model's values changed.
     void Refresh();
+    /// Repaints after cells' texts changed, and fits the columns to them
+    /// again while the columns are fitted (SetFitToWidth).
+    void RefreshAndFit();
 
     /// The selected model row; -1 none.
     [[nodiscard]] int SelectedRow() const { return m_rows->SelectedRow(); }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "ui/text/FocusStyle.h"
@@ -244,6 +245,7 @@ void CDiskListCtrlInner::SetModel(IListModel* model) {
     RebuildDisplay();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    emit ViewChanged();
 }
 
 void CDiskListCtrlInner::SetRowHeight(int height) {
@@ -286,6 +288,7 @@ void CDiskListCtrlInner::SortBy(int column, bool ascending) {
     RebuildDisplay();
     EnsureVisible(DisplayIndexOf(m_selected));
     viewport()->update();
+    emit ViewChanged();
 }
 
 void CDiskListCtrlInner::ClickSort(int position) {
@@ -341,6 +344,25 @@ QRect CDiskListCtrlInner::RowRect(int row) const {
     const int index = DisplayIndexOf(row);
     if (index < 0) return {};
     return QRect(0, index * m_rowHeight - verticalScrollBar()->value(), viewport()->width(), m_rowHeight);
+}
+
+std::vector<int> CDiskListCtrlInner::VisibleRows() const {
+    std::vector<int> rows;
+    if (m_rowHeight <= 0 || m_display.empty()) return rows;
+    const int scroll = verticalScrollBar()->value();
+    const int first = std::max(0, scroll / m_rowHeight);
+    const int last = std::min(static_cast<int>(m_display.size()) - 1, (scroll + viewport()->height() - 1) / m_rowHeight);
+    for (int i = first; i <= last; ++i) rows.push_back(m_display[static_cast<size_t>(i)]);
+    return rows;
+}
+
+int CDiskListCtrlInner::ColumnAt(QPoint point) const {
+    for (size_t p = 0; p < m_columns.size(); ++p) {
+        if (!m_columns[p].visible) continue;
+        const int left = ColumnLeft(static_cast<int>(p));
+        if (point.x() >= left && point.x() < left + m_columns[p].width) return static_cast<int>(p);
+    }
+    return -1;
 }
 
 int CDiskListCtrlInner::RowAt(QPoint point) const {
@@ -400,6 +422,7 @@ void CDiskListCtrlInner::SelectRow(int row) {
     m_selected = row;
     EnsureVisible(DisplayIndexOf(row));
     viewport()->update();
+    emit ViewChanged();
 }
 
 void CDiskListCtrlInner::EnsureVisible(int displayIndex) {
@@ -422,6 +445,7 @@ void CDiskListCtrlInner::MoveSelection(int displayIndex) {
     m_selected = row;
     viewport()->update();
     emit Notify(kListSelectionMoved, m_controlId, row);
+    emit ViewChanged();
 }
 
 void CDiskListCtrlInner::ToggleCheck(int row) {
@@ -533,15 +557,36 @@ void CDiskListCtrlInner::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void CDiskListCtrlInner::scrollContentsBy(int dx, int /*dy*/) {
+void CDiskListCtrlInner::scrollContentsBy(int dx, int dy) {
     if (dx != 0) emit HorizontalOffsetChanged(HorizontalOffset());
     viewport()->update();
+    if (dy != 0) emit ViewChanged();
 }
 
 void CDiskListCtrlInner::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     FitColumns();
     UpdateScrollBars();
+    if (event->size().height() != event->oldSize().height()) emit ViewChanged();
+}
+
+bool CDiskListCtrlInner::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    // A cell's own explanation, where its model gives one.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAt(help->pos());
+    const int position = ColumnAt(help->pos());
+    QString tip;
+    if (m_model && row >= 0 && position >= 0 && !(m_grouped && m_model->IsGroupRow(row)))
+        tip = m_model->GetToolTip(row, m_columns[static_cast<size_t>(position)].modelColumn);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        const QRect cell(ColumnLeft(position), RowRect(row).top(), m_columns[static_cast<size_t>(position)].width, m_rowHeight);
+        QToolTip::showText(help->globalPos(), tip, viewport(), cell);
+    }
+    return true;
 }
 
 void CDiskListCtrlInner::paintEvent(QPaintEvent* event) {

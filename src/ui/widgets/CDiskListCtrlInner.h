@@ -79,6 +79,10 @@ public:
     [[nodiscard]] const std::vector<int>& DisplayRows() const { return m_display; }
     /// The model row at a point of the viewport; -1 none.
     [[nodiscard]] int RowAt(QPoint point) const;
+    /// The model rows the viewport shows now, top to bottom.
+    [[nodiscard]] std::vector<int> VisibleRows() const;
+    /// The display position of the column at a point of the viewport; -1 none.
+    [[nodiscard]] int ColumnAt(QPoint point) const;
     /// Where model row `row` is drawn, in viewport coordinates; empty when not shown.
     [[nodiscard]] QRect RowRect(int row) const;
     /// The check box of model row `row`'s first cell, in viewport coordinates.
@@ -95,8 +99,12 @@ public:
 signals:
     void Notify(int message, int controlId, int row);
     void HorizontalOffsetChanged(int offset);
+    /// The rows in view or the selection may have changed (a new model, a
+    /// sort, a scroll, a resize, a selection).
+    void ViewChanged();
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

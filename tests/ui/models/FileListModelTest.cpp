@@ -182,6 +182,11 @@ TEST(FileListModelConditions, ColumnTextAndRedForOverwritten) {
         } else if (report.condition == core::FileCondition::PartlyOverwritten) {
             EXPECT_TRUE(text.startsWith(QStringLiteral("Partly overwritten ("))) << text.toStdString();
             EXPECT_TRUE(red) << r;
+            // The share's tooltip says what the share is of.
+            const QString share = text.section(u'(', 1).section(u')', 0, 0);
+            EXPECT_TRUE(share.endsWith(u'%')) << text.toStdString();
+            EXPECT_EQ(model.GetToolTip(r, FileListModel::kCondition),
+                      QStringLiteral("%1 of the file's bytes are in clusters that other data now uses").arg(share));
         } else {
             ++good;
             EXPECT_EQ(text, QStringLiteral("Good"));
@@ -190,6 +195,39 @@ TEST(FileListModelConditions, ColumnTextAndRedForOverwritten) {
     }
     EXPECT_GT(overwritten, 0);
     EXPECT_GT(good, 30);  // the 30 files never deleted, and the deleted ones left alone
+}
+
+// A content verdict joins the condition only when the file was checked; a
+// damaged content replaces "Good", which it contradicts.
+TEST(FileListModelConditions, ContentVerdictsInTheColumnAndItsTooltip) {
+    using core::FileCondition;
+    const core::FileConditionReport good{};
+    const core::FileConditionReport partly{FileCondition::PartlyOverwritten, 400, 0};
+    const core::FileConditionReport unreadable{FileCondition::PartlyUnreadable, 0, 250};
+    const QString valid = QStringLiteral("The file was read and its structure checked: it holds together");
+    const QString broken =
+        QStringLiteral("The file was read and its structure checked: it is broken, so the file may not open");
+    const QString taken = QStringLiteral("40% of the file's bytes are in clusters that other data now uses");
+    struct Case {
+        core::FileConditionReport report;
+        std::optional<ContentVerdict> content;
+        const char16_t* text;
+        QString tip;
+    };
+    const Case cases[] = {
+        {good, std::nullopt, u"Good", QString()},
+        {good, ContentVerdict::NotChecked, u"Good", QString()},
+        {good, ContentVerdict::Valid, u"Good · content valid", valid},
+        {good, ContentVerdict::Damaged, u"Content damaged", broken},
+        {partly, std::nullopt, u"Partly overwritten (40%)", taken},
+        {partly, ContentVerdict::Damaged, u"Partly overwritten (40%) · content damaged", taken + u'\n' + broken},
+        {unreadable, ContentVerdict::Valid, u"Partly unreadable (25%) · content valid",
+         QStringLiteral("25% of the file's bytes are in sectors that cannot be read\n") + valid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConditionText(c.report, 1000, c.content), QString::fromUtf16(c.text));
+        EXPECT_EQ(ConditionToolTip(c.report, 1000, c.content), c.tip) << QString::fromUtf16(c.text).toStdString();
+    }
 }
 
 }  // namespace
