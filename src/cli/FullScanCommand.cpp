@@ -4,6 +4,7 @@
 // rebuild, ranked, the suggested ones first. Each one opens with
 // 'files/recover --found N'.
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -11,11 +12,13 @@
 #include "cli/FullScanProgress.h"
 #include "cli/Output.h"
 #include "cli/RawOptions.h"
+#include "cli/VolumeSourceOptions.h"
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
 #include "platform/Utf.h"
 #include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
+#include "storage/RescueMap.h"
 
 namespace korvix::cli {
 namespace {
@@ -27,6 +30,9 @@ struct FullScanOptions {
     uint64_t firstSector = 0;
     uint64_t lastSector = UINT64_MAX;
     RawOptions raw;
+    std::vector<std::string> maps;
+    BadAreaOptions badAreas;
+    std::string mapOut;
 };
 
 /// Files found by signature per listed type, in the order of the type list:
@@ -53,20 +59,46 @@ nlohmann::ordered_json Statistics(const ScanStatistics& s) {
     return j;
 }
 
+uint64_t SectorTotal(const std::vector<SectorRange>& ranges) {
+    uint64_t total = 0;
+    for (const SectorRange& r : ranges) total += r.count;
+    return total;
+}
+
+// The sectors the scan could not read, in a rescue tool's map format: '-'
+// tried and failed, '?' set aside and never tried.
+bool WriteMapOut(const std::string& path, const core::FullScanSession& session, std::string& error) {
+    const RescueMap map = RescueMap::FromUnreadable(session.DiskSectors(), session.Unreadable(), session.Untried());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << map.Format();
+    out.close();
+    if (!out) {
+        error = "cannot write the map " + path;
+        return false;
+    }
+    return true;
+}
+
 int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
+    if (options.maps.size() > 1) return Fail("one DEVICE takes one --map");
+    core::OpenedDevice opened =
+        core::OpenDeviceArgument(options.device, error, 0, options.maps.empty() ? "" : options.maps[0]);
     if (!opened.disk) return Fail(error);
+    NoteRescueMap(opened);
     if (options.firstSector > options.lastSector) return Fail("--first-sector lies after --last-sector");
     if (!ApplyRawOptions(options.raw, GetScanSettings(), error)) return Fail(error);
+    ApplyBadAreaOptions(options.badAreas, GetScanSettings());
     core::FullScanSession session(*opened.disk, GetScanSettings());
     bool ran = false;
     {
         FullScanProgress progress(global.quiet || options.json);
+        if (!opened.disk->IsImageFile()) progress.AdviseOnErrors(opened.path);
         ran = session.Run(progress, progress.Pump(), {options.firstSector, options.lastSector});
         progress.Finish();
     }
     if (!ran) return Fail("the full scan could not start");
+    if (!options.mapOut.empty() && !WriteMapOut(options.mapOut, session, error)) return Fail(error);
 
     nlohmann::ordered_json doc;
     doc["partitions"] = nlohmann::ordered_json::array();
@@ -88,6 +120,8 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         doc["partitions"].push_back(j);
     }
     doc["statistics"] = Statistics(session.Statistics());
+    doc["statistics"]["unreadable_sectors"] = SectorTotal(session.Unreadable());
+    doc["statistics"]["untried_sectors"] = SectorTotal(session.Untried());
     doc["raw_files"] = RawCounts(session.RawFiles(), GetScanSettings());
     if (session.WasCancelled()) doc["cancelled"] = true;
     if (options.json) {
@@ -112,6 +146,13 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
               << ", NTFS boot records " << s["ntfs_boot_records"] << ", NTFS file records " << s["ntfs_file_records"]
               << ", files identified " << s["files_identified"] << ", total files found " << s["total_files_found"]
               << '\n';
+    if (s["unreadable_sectors"].get<uint64_t>() != 0 || s["untried_sectors"].get<uint64_t>() != 0) {
+        std::cout << "Unreadable: " << s["unreadable_sectors"] << " sectors in " << session.Unreadable().size()
+                  << " area" << (session.Unreadable().size() == 1 ? "" : "s");
+        if (s["untried_sectors"].get<uint64_t>() != 0) std::cout << ", " << s["untried_sectors"] << " sectors not tried";
+        std::cout << (options.mapOut.empty() ? " (--map-out FILE lists them)" : " (listed in " + ForTerminal(options.mapOut) + ")")
+                  << '\n';
+    }
     if (!doc["raw_files"].empty()) {
         std::cout << "RAW files:";
         for (const auto& item : doc["raw_files"].items()) std::cout << ' ' << item.key() << ' ' << item.value();
@@ -132,6 +173,11 @@ void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList&
     sub->add_option("--first-sector", options->firstSector, "Scan from this sector on");
     sub->add_option("--last-sector", options->lastSector, "Scan up to this sector (included)");
     AddRawOptions(sub, options->raw);
+    AddMapOption(sub, options->maps);
+    AddBadAreaOptions(sub, options->badAreas);
+    sub->add_option("--map-out", options->mapOut,
+                    "Write the sectors the scan could not read to FILE in GNU ddrescue's map format, so that a rescue "
+                    "tool can retry exactly those");
     commands.push_back({sub, [options, &global] { return RunFullScan(*options, global); }});
 }
 

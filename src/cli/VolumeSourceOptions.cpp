@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/VolumeSourceOptions.h"
 
+#include <iostream>
+#include <set>
+
 #include "cli/FullScanProgress.h"
+#include "cli/Output.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix::cli {
@@ -11,6 +15,20 @@ void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
                     "Bytes per LBA of the partition table: 512, 1024, 2048 (optical media, some USB bridges) or "
                     "4096 (4K-native disks); found from the device or the table when not given")
         ->check(CLI::IsMember({512u, 1024u, 2048u, 4096u}));
+}
+
+void AddMapOption(CLI::App* sub, std::vector<std::string>& maps) {
+    sub->add_option("--map", maps,
+                    "Rescue map (GNU ddrescue mapfile) of the image: sectors it does not mark finished read as "
+                    "unreadable. Without it, IMAGE.map or IMAGE.mapfile beside the image is used")
+        ->allow_extra_args(false);
+}
+
+void NoteRescueMap(const core::OpenedDevice& opened) {
+    static std::set<std::string> noted;
+    if (!opened.mapFoundBeside || !noted.insert(opened.mapPath).second) return;
+    std::cerr << "korvix: reading " << ForTerminal(opened.path) << " through the rescue map "
+              << ForTerminal(opened.mapPath) << " found beside it (--map FILE names another)\n";
 }
 
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
@@ -40,6 +58,8 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     AddRawOptions(sub, options.rawOptions);
     raw->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost)->excludes(found);
     AddSectorSizeOption(sub, options.sectorSize);
+    AddMapOption(sub, options.maps);
+    AddBadAreaOptions(sub, options.badAreas);
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
@@ -49,6 +69,7 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                                    std::string& error, bool quiet) {
     if (!ApplyRawOptions(options.rawOptions, GetScanSettings(), error)) return nullptr;
+    ApplyBadAreaOptions(options.badAreas, GetScanSettings());
     using Kind = core::VolumeSource::Kind;
     // Numbers below 1 stay out of range rather than wrapping.
     const auto number = [](int n) { return n < 1 ? uint64_t{0} : static_cast<uint64_t>(n); };
@@ -67,10 +88,13 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
         source = {Kind::At, options.at.value_or(0)};
     source.sectorSize = options.sectorSize;
     source.range = {options.firstSector, options.lastSector};
+    source.maps = options.maps;
     FullScanProgress scanProgress(quiet);
     auto opened =
         core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);
     scanProgress.Finish();
+    if (opened)
+        for (const core::OpenedDevice& device : opened->set.devices) NoteRescueMap(device);
     return opened;
 }
 

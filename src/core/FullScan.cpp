@@ -36,6 +36,10 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
     CIntelligentSearchController container;
     container.SetDevice(&m_disk);
     container.SetRange(range.firstSector, range.lastSector);
+    BadAreaPolicy policy;
+    policy.maxRetries = m_settings.badAreaRetries;
+    policy.timeBudgetMs = uint64_t{m_settings.badAreaTimeBudgetSeconds} * 1000;
+    container.SetBadAreaPolicy(std::move(policy), m_settings.badAreaRetryInPlace);
     for (auto* scanner : m_scanners) {
         scanner->SetRawFileSet(&m_rawFiles);
         scanner->SetRawTreeBuilder(m_rawServices);
@@ -45,6 +49,8 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
     m_statistics = container.GetStatistics();
     m_cancelled = container.WasCancelled();
     m_diskSectors = container.GetTotalSectors();
+    m_unreadable = container.GetUnreadable();
+    m_untried = container.GetUntried();
     m_partitions.clear();
     for (auto* scanner : m_scanners) scanner->CollectPartitions(m_partitions);
     RankPartitions(m_partitions);

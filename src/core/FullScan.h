@@ -60,6 +60,10 @@ public:
     [[nodiscard]] const RawFileSet& RawFiles() const { return m_rawFiles; }
     [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
     [[nodiscard]] uint64_t DiskSectors() const { return m_diskSectors; }
+    /// Sectors the pass could not read (tried and failed), and those it set
+    /// aside but never tried, ascending.
+    [[nodiscard]] const std::vector<SectorRange>& Unreadable() const { return m_unreadable; }
+    [[nodiscard]] const std::vector<SectorRange>& Untried() const { return m_untried; }
     /// Positions in Partitions() of the suggested set, in list order.
     [[nodiscard]] std::vector<size_t> Suggested() const;
 
@@ -97,6 +101,8 @@ private:
     ScanStatistics m_statistics;
     uint64_t m_diskSectors = 0;
     bool m_cancelled = false;
+    std::vector<SectorRange> m_unreadable;
+    std::vector<SectorRange> m_untried;
 };
 
 }  // namespace korvix::core

@@ -11,6 +11,7 @@
 #include "search/full/IIntelligentSearchCallback.h"
 #include "search/full/ScanStatistics.h"
 #include "storage/IStorageDev.h"
+#include "storage/ScanReadPlanner.h"
 
 namespace korvix {
 
@@ -34,6 +35,13 @@ public:
     /// Scans only the blocks that hold sectors first .. last (both included);
     /// by default the whole disk.
     void SetRange(uint64_t firstSector, uint64_t lastSector);
+    /// How the pass treats blocks that cannot be read: set aside, skip
+    /// ahead and come back within `policy` (the default), or, with
+    /// `retryInPlace`, read each such block again sector by sector at once.
+    void SetBadAreaPolicy(BadAreaPolicy policy, bool retryInPlace = false) {
+        m_policy = std::move(policy);
+        m_retryInPlace = retryInPlace;
+    }
 
     /// Runs the pass on a worker thread while the calling thread runs `pump`
     /// about every 20 ms. True when the pass ran (to its end or to a cancel);
@@ -47,6 +55,10 @@ public:
     [[nodiscard]] uint64_t GetTotalSectors() const { return m_totalSectors; }
     /// Whether the pass stopped early on a cancel.
     [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+    /// Sectors the pass could not read: tried and failed, and skipped but
+    /// never tried (the time ran out or the pass was cancelled).
+    [[nodiscard]] const std::vector<SectorRange>& GetUnreadable() const { return m_unreadable; }
+    [[nodiscard]] const std::vector<SectorRange>& GetUntried() const { return m_untried; }
 
 private:
     std::vector<IFileSystemSearchController*> m_controllers;  // non-owning
@@ -56,6 +68,10 @@ private:
     uint64_t m_lastSector = UINT64_MAX;
     uint64_t m_totalSectors = 0;
     bool m_cancelled = false;
+    BadAreaPolicy m_policy;
+    bool m_retryInPlace = false;
+    std::vector<SectorRange> m_unreadable;
+    std::vector<SectorRange> m_untried;
 };
 
 }  // namespace korvix
