@@ -59,6 +59,8 @@ std::unique_ptr<core::FullScanSession> RunFullScanStep(QWidget* frame, CDiskDev&
     // The scan takes the settings of its start; the dialog cannot change them meanwhile.
     auto session = std::make_unique<core::FullScanSession>(disk, GetScanSettings());
     CIntelligentSearchingDialog dialog(frame);
+    if (!disk.IsImageFile())
+        dialog.AdviseOnErrors(QString::fromStdString(disk.GetPath()));
     ShownFor shown(dialog);
     if (!session->Run(dialog, CProgressDialog::Pump()) || session->WasCancelled())
         return nullptr;
