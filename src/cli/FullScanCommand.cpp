@@ -120,8 +120,10 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         doc["partitions"].push_back(j);
     }
     doc["statistics"] = Statistics(session.Statistics());
-    doc["statistics"]["unreadable_sectors"] = SectorTotal(session.Unreadable());
-    doc["statistics"]["untried_sectors"] = SectorTotal(session.Untried());
+    // What could not be read: beside the scanners' counters, whose set stays as it was.
+    doc["unreadable"] = {{"sectors", SectorTotal(session.Unreadable())},
+                         {"areas", session.Unreadable().size()},
+                         {"untried_sectors", SectorTotal(session.Untried())}};
     doc["raw_files"] = RawCounts(session.RawFiles(), GetScanSettings());
     if (session.WasCancelled()) doc["cancelled"] = true;
     if (options.json) {
@@ -146,10 +148,11 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
               << ", NTFS boot records " << s["ntfs_boot_records"] << ", NTFS file records " << s["ntfs_file_records"]
               << ", files identified " << s["files_identified"] << ", total files found " << s["total_files_found"]
               << '\n';
-    if (s["unreadable_sectors"].get<uint64_t>() != 0 || s["untried_sectors"].get<uint64_t>() != 0) {
-        std::cout << "Unreadable: " << s["unreadable_sectors"] << " sectors in " << session.Unreadable().size()
+    const auto& u = doc["unreadable"];
+    if (u["sectors"].get<uint64_t>() != 0 || u["untried_sectors"].get<uint64_t>() != 0) {
+        std::cout << "Unreadable: " << u["sectors"] << " sectors in " << session.Unreadable().size()
                   << " area" << (session.Unreadable().size() == 1 ? "" : "s");
-        if (s["untried_sectors"].get<uint64_t>() != 0) std::cout << ", " << s["untried_sectors"] << " sectors not tried";
+        if (u["untried_sectors"].get<uint64_t>() != 0) std::cout << ", " << u["untried_sectors"] << " sectors not tried";
         std::cout << (options.mapOut.empty() ? " (--map-out FILE lists them)" : " (listed in " + ForTerminal(options.mapOut) + ")")
                   << '\n';
     }

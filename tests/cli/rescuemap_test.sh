@@ -59,7 +59,8 @@ PY
 # The full scan reads through the map too: what it lists unreadable is the map's bad sectors.
 "$korvix" full-scan "$img" --map "$img.map" --map-out "$work/out.map" --json --quiet >"$work/scan.json" 2>/dev/null
 check "full scan exit status" 0 $?
-check "unreadable sectors counted" 5 "$(sed -n 's/.*"unreadable_sectors":\([0-9]*\).*/\1/p' "$work/scan.json")"
+check "unreadable sectors counted" "5 2" \
+    "$(python3 -c 'import json,sys; u=json.load(open(sys.argv[1]))["unreadable"]; print(u["sectors"], u["areas"])' "$work/scan.json")"
 check "--map-out lists the same sectors (ddrescuelog)" "$(cat "$work/bad.txt")" "$(ddrescuelog -l- "$work/out.map")"
 check "--map-out reads back as a map" 0 "$("$korvix" info "$img" --map "$work/out.map" >/dev/null 2>&1; echo $?)"
 
