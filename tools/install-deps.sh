@@ -3,7 +3,7 @@
 # needs, grouped below by who needs them. "demo" is what tools/run-demo.sh
 # needs (the korvix tool and the demo image), "gui" adds the desktop
 # application, "all" (the default) adds the tests, their fixture builders, the
-# screenshot tour and the benchmarks. Idempotent: only a dpkg query when all
+# screenshot tour, the benchmarks and the Debian package. Idempotent: only a dpkg query when all
 # are present. tools/check-deps.py checks that every command the project's
 # scripts run comes from one of these packages.
 set -eu
@@ -16,8 +16,10 @@ pkg-config libewf-dev libvmdk-dev libvhdi-dev libqcow-dev zlib1g-dev libboost-re
 # Making the demo image (tools/make-demo-image.sh and tools/lib/fixture-lib.sh).
 DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # Building the desktop application, and what it uses at run time (the URL
-# opener, file-type icons when no desktop session sets a theme).
-GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme"
+# opener, file-type icons when no desktop session sets a theme, the image
+# formats Qt reads through plugins (TIFF, WebP) for the preview, the toolkit's
+# own texts in the languages of the language menu).
+GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme qt6-image-formats-plugins qt6-translations-l10n"
 # The tests: GoogleTest, the sanitizer and fuzzing build (clang), the desktop
 # tests on the offscreen platform and the roles' scripts.
 TESTS="libgtest-dev libgmock-dev clang libclang-rt-14-dev procps tzdata \
@@ -27,14 +29,19 @@ fonts-dejavu-core fonts-wqy-microhei"
 FIXTURES="dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse e2fsprogs fdisk gdisk \
 python3 perl imagemagick ghostscript sox ffmpeg gcab zip tar gzip ewf-tools qemu-utils gddrescue"
 # The screenshot tour: a virtual X display with a window manager.
-SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei"
+SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei fonts-noto-cjk"
 # The benchmarks, and PhotoRec as the RAW search's peer.
 BENCH="libbenchmark-dev bc testdisk"
+# The Debian package (tools/make-deb.sh: CPack finds the libraries' packages
+# with dpkg-shlibdeps and file) and its checks: the manual pages, the desktop
+# entry, the AppStream description, the shell completion, and installing the
+# package into a clean Debian 12 root made with debootstrap.
+DEB_PACKAGE="dpkg-dev file git man-db groff-base desktop-file-utils appstream bash-completion debootstrap"
 
 case "${1:-all}" in
     demo) PACKAGES="$TOOL $DEMO_IMAGE" ;;
     gui) PACKAGES="$TOOL $DEMO_IMAGE $GUI" ;;
-    all) PACKAGES="$TOOL $DEMO_IMAGE $GUI $TESTS $FIXTURES $SCREENSHOTS $BENCH" ;;
+    all) PACKAGES="$TOOL $DEMO_IMAGE $GUI $TESTS $FIXTURES $SCREENSHOTS $BENCH $DEB_PACKAGE" ;;
     *) echo "usage: install-deps.sh [demo|gui|all]" >&2; exit 2 ;;
 esac
 

@@ -152,4 +152,30 @@ app_icon() {  # SIZE OUTPUT
 app_icon 256 "$out/korvix.png"
 # The small size is the large one scaled, so both show the same picture.
 convert "$out/korvix.png" -filter Lanczos -resize 48x48 "PNG32:$out/korvix48.png"
+
+# The same picture as a scalable icon for the desktop's icon theme, and the
+# theme's fixed sizes (48 and 256 are the ones above).
+icons=$root/packaging/icons
+mkdir -p "$icons"
+convert "$out/korvix.png" -filter Lanczos -resize 128x128 "PNG32:$icons/korvix128.png"
+cat > "$icons/korvix.svg" <<SVG
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="1024" viewBox="0 0 1024 1024">
+  <defs>
+    <linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#3D84D0"/>
+      <stop offset="1" stop-color="#1B4F8A"/>
+    </linearGradient>
+  </defs>
+  <rect x="52" y="52" width="920" height="920" rx="190" fill="url(#tile)"/>
+  <circle cx="512" cy="540" r="340" fill="#000000" fill-opacity="0.18"/>
+  <circle cx="512" cy="512" r="330" fill="#ECEFF1"/>
+  <circle cx="512" cy="512" r="248" fill="#CFD8DC"/>
+  <circle cx="512" cy="512" r="188" fill="none" stroke="#B0BEC5" stroke-width="10"/>
+  <circle cx="512" cy="512" r="118" fill="none" stroke="#B0BEC5" stroke-width="10"/>
+  <circle cx="512" cy="512" r="68" fill="#37474F"/>
+  <circle cx="512" cy="512" r="28" fill="#90A4AE"/>
+  <polygon fill="#2E9E5B" points="$(recovery_arrow)"/>
+</svg>
+SVG
 echo "icons written to $out"

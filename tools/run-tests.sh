@@ -6,10 +6,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" all
 "$root/tools/check-deps.py"
+"$root/tools/check-translations.py"
 
 echo "== normal build"
 "$root/tools/build.sh" "$root/build" -DKORVIX_WERROR=ON -DKORVIX_GUI=ON -DKORVIX_TESTS=ON -DKORVIX_BENCH=ON
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Debian package: built from the committed tree, installed into a clean Debian 12 root"
+"$root/tools/make-deb.sh" "$root/build/deb"
+"$root/tests/packaging/deb_install_test.sh" "$root"/build/deb/korvix_*.deb
 
 echo "== sanitizer build (ASan + UBSan, clang): engine tests, then each fuzz target briefly"
 # One clang build serves both: the engine tests under the sanitizers and the

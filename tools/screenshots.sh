@@ -1,8 +1,10 @@
 #!/bin/bash
 # screenshots.sh OUTDIR: starts the desktop application under Xvfb with a
 # small window manager (openbox, for the windows' frames and titles) on the
-# demo disk and a disk with lost partitions, and saves one PNG per page and
-# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200. The disks are
+# demo disk, a disk with lost partitions and a volume of pictures and text
+# files (thumbnails and the preview window), and saves one PNG per page and
+# dialog reached, at 100% in OUTDIR and at 200% in OUTDIR/200, then in German,
+# Japanese and simplified Chinese in OUTDIR/de, ja and zh-CN. The disks are
 # offered from /tmp/korvix-demo, so that the pictures show no build folder.
 # Run as root, the tour runs in a mount namespace of its own in which /home
 # holds only a made-up user's folders: the destination dialog's folder tree
@@ -20,7 +22,7 @@ if ! command -v openbox >/dev/null; then
     echo "screenshots: needs a window manager for the windows' frames: apt-get install openbox" >&2
     exit 1
 fi
-KORVIX_TARGETS="korvix-gui-tour korvix-gui korvix_fixtures korvix_lost_fixtures" "$root/tools/build.sh" "$build" >/dev/null
+KORVIX_TARGETS="korvix-gui-tour korvix-gui korvix_fixtures korvix_lost_fixtures korvix_preview_fixtures" "$root/tools/build.sh" "$build" >/dev/null
 fixtures=$build/fixtures
 tour=$build/tools/screenshots/korvix-gui-tour
 mkdir -p "$out"
@@ -32,6 +34,7 @@ mkdir -p "$disks"
 rm -rf "$disks/saved"  # an earlier tour's destination, without a namespace
 ln -sf "$fixtures/demo.img" "$disks/demo.img"
 ln -sf "$fixtures/lost-modern.img" "$disks/lost-partitions.img"
+ln -sf "$fixtures/preview.img" "$disks/pictures.img"
 
 # A fresh settings folder: the tour starts in English whatever the user chose.
 export XDG_CONFIG_HOME=$(mktemp -d)
@@ -61,7 +64,7 @@ run_tour() {
         "$@"
         status=$?
         kill "$wm" 2>/dev/null
-        exit $status' tour "$tour" "$2" "$disks/demo.img" "$disks/lost-partitions.img"
+        exit $status' tour "$tour" "$2" "$disks/demo.img" "$disks/lost-partitions.img" "$disks/pictures.img"
 }
 run_tour 1280x1024 "$out"
 # Each run saves into an empty destination.
@@ -69,3 +72,10 @@ if [ -n "${KORVIX_TOUR_DESTINATION:-}" ]; then
     rm -rf "${KORVIX_TOUR_DESTINATION:?}"/*
 fi
 QT_SCALE_FACTOR=2 run_tour 2400x2000 "$out/200"
+# The longer German texts and the CJK fonts, at 100%, in OUTDIR/de, ja, zh-CN.
+for language in 1031:de 1041:ja 2052:zh-CN; do
+    if [ -n "${KORVIX_TOUR_DESTINATION:-}" ]; then
+        rm -rf "${KORVIX_TOUR_DESTINATION:?}"/*
+    fi
+    KORVIX_TOUR_LANGUAGE=${language%%:*} run_tour 1280x1024 "$out/${language#*:}"
+done

@@ -2,6 +2,8 @@
 // korvix files DEVICE --at SECTOR [--json] [--deleted-only] [--streams] [filters]:
 // the directory tree of a volume, deleted files included; with the file
 // search's filters (--name, --type, sizes, dates) only the files that pass them.
+// Each file carries its condition: whether its clusters are in use again or
+// its sectors known unreadable.
 #include <ctime>
 #include <iostream>
 
@@ -12,6 +14,8 @@
 #include "cli/VolumeSourceOptions.h"
 #include "fs/ntfs/NTFSFileProperties.h"
 #include "fs/ntfs/NodeRecordAccess.h"
+#include "core/FileCondition.h"
+#include "core/FileContentCheck.h"
 #include "core/Recovery.h"
 #include "fs/tree/TreeListing.h"
 #include "fs/tree/TreeOps.h"
@@ -26,6 +30,7 @@ struct FilesOptions {
     bool json = false;
     bool deletedOnly = false;
     bool streams = false;
+    bool checkContent = false;
     SearchFilterOptions search;
 };
 
@@ -41,7 +46,8 @@ nlohmann::ordered_json TimeValue(uint64_t filetime, bool valid) {
     return text;
 }
 
-nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) {
+nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path,
+                                const core::FileConditionReport* condition, const ContentVerdict* content) {
     const IFileProperties& p = *node->GetProperties();
     const int valid = p.GetValidFields();
     const uint16_t attributes = p.GetAttributes();
@@ -65,7 +71,22 @@ nlohmann::ordered_json Describe(const CFileNode* node, const std::string& path) 
         if (!ntfs->GetStreamName().empty()) j["stream"] = Utf16ToUtf8(ntfs->GetStreamName());
     }
     j["state"] = p.GetState();
+    if (condition) {
+        j["condition"] = core::FileConditionName(condition->condition);
+        if (condition->overwrittenBytes) j["overwritten_bytes"] = condition->overwrittenBytes;
+        if (condition->unreadableBytes) j["unreadable_bytes"] = condition->unreadableBytes;
+    }
+    if (content) j["content"] = ContentVerdictName(*content);
     return j;
+}
+
+// After a file's path: nothing for a good file, else "  [partly overwritten 40%]".
+std::string ConditionNote(const core::FileConditionReport& c, uint64_t size) {
+    if (c.condition == core::FileCondition::Good) return {};
+    const uint64_t bytes = c.overwrittenBytes ? c.overwrittenBytes : c.unreadableBytes;
+    std::string note = std::string("  [") + core::FileConditionName(c.condition);
+    if (size > 0 && bytes > 0) note += " " + std::to_string(static_cast<int>(static_cast<double>(bytes) * 100.0 / static_cast<double>(size))) + "%";
+    return note + "]";
 }
 
 int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
@@ -81,6 +102,9 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
     if (!volume) return Fail(error);
     if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     const CFileNode* tree = volume->tree.get();
+    core::CFileConditions conditions(volume->source);
+    std::unique_ptr<core::CContentChecker> checker;
+    if (options.checkContent) checker = std::make_unique<core::CContentChecker>(volume->source);
 
     // Streamed: each entry is printed as it is reached, nothing is kept.
     ForEachNodeBelow(tree, [&](const CFileNode* node, const std::string& path) {
@@ -89,8 +113,22 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
         if (p->IsDirectory() ? searching || (options.deletedOnly && !(p->GetState() & kStateDeleted))
                              : !takes(*node, path))
             return;
+        core::FileConditionReport condition;
+        ContentVerdict content = ContentVerdict::NotChecked;
+        if (!p->IsDirectory()) {
+            condition = conditions.Of(*node);
+            if (checker) {
+                // Sectors that failed now join those known unreadable before.
+                const core::ContentCheckResult checked = checker->Check(*node);
+                content = checked.verdict;
+                condition.unreadableBytes = std::min(p->GetSize(), std::max(condition.unreadableBytes, checked.unreadableBytes));
+                condition.condition = core::DecideCondition(condition.overwrittenBytes, condition.unreadableBytes,
+                                                            p->GetSize(), (p->GetState() & kStateOverwritten) != 0);
+            }
+        }
         if (options.json) {
-            PrintJson(Describe(node, path));
+            PrintJson(Describe(node, path, p->IsDirectory() ? nullptr : &condition,
+                               p->IsDirectory() || !checker ? nullptr : &content));
             return;
         }
         const auto mtime = TimeValue(p->GetModificationTime(), p->GetValidFields() & kValidModificationTime);
@@ -98,7 +136,8 @@ int RunFiles(const FilesOptions& options, const GlobalOptions& global) {
         std::snprintf(line, sizeof line, "%c%c %14llu  %-19s  ", p->IsDirectory() ? 'd' : '-',
                       (p->GetState() & kStateDeleted) ? 'x' : ' ', static_cast<unsigned long long>(p->GetSize()),
                       mtime.is_null() ? "" : mtime.get<std::string>().c_str());
-        std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << '\n';
+        std::cout << line << ForTerminal(path) << (p->IsDirectory() ? "/" : "") << ConditionNote(condition, p->GetSize())
+                  << (content == ContentVerdict::Damaged ? "  [content damaged]" : "") << '\n';
     });
     return kExitOk;
 }
@@ -113,6 +152,9 @@ void AddFilesCommand(CLI::App& app, const GlobalOptions& global, CommandList& co
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files and folders");
     sub->add_flag("--streams", options->streams,
                   "NTFS: list each file's named data streams too, as FILE:STREAM with their size");
+    sub->add_flag("--check-content", options->checkContent,
+                  "Read each file as its recovery would and check its structure (JPEG, PNG, GIF, ZIP and Office, PDF, "
+                  "MP3, OLE): \"content\" is valid, damaged or not checked");
     AddSearchFilterOptions(sub, options->search);
     commands.push_back({sub, [options, &global] { return RunFiles(*options, global); }});
 }

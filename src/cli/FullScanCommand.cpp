@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvix full-scan DEVICE [--json] [--all] [--first-sector S --last-sector E]:
-// reads the whole disk once and lists the FAT and NTFS partitions it could
-// rebuild, ranked, the suggested ones first. Each one opens with
-// 'files/recover --found N'.
+// korvix full-scan DEVICE [--json] [--all] [--first-sector S --last-sector E]
+// [--state FILE]: reads the whole disk once and lists the FAT and NTFS
+// partitions it could rebuild, ranked, the suggested ones first. Each one
+// opens with 'files/recover --found N'. With --state the scan continues from
+// FILE's last checkpoint, or lists a finished scan's results at once.
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "cli/VolumeSourceOptions.h"
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
+#include "core/ScanStateFile.h"
 #include "platform/Utf.h"
 #include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
@@ -33,6 +35,8 @@ struct FullScanOptions {
     std::vector<std::string> maps;
     BadAreaOptions badAreas;
     std::string mapOut;
+    std::string stateFile;
+    unsigned checkpointSeconds = 30;
 };
 
 /// Files found by signature per listed type, in the order of the type list:
@@ -90,6 +94,11 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     if (!ApplyRawOptions(options.raw, GetScanSettings(), error)) return Fail(error);
     ApplyBadAreaOptions(options.badAreas, GetScanSettings());
     core::FullScanSession session(*opened.disk, GetScanSettings());
+    if (!options.stateFile.empty()) {
+        session.SetStateFile(options.stateFile, std::chrono::seconds(options.checkpointSeconds));
+        auto [model, serial] = core::DiskModelAndSerial(opened.path);
+        session.SetDeviceNames(std::move(model), std::move(serial));
+    }
     bool ran = false;
     {
         FullScanProgress progress(global.quiet || options.json);
@@ -97,8 +106,19 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         ran = session.Run(progress, progress.Pump(), {options.firstSector, options.lastSector});
         progress.Finish();
     }
-    if (!ran) return Fail("the full scan could not start");
-    if (!options.mapOut.empty() && !WriteMapOut(options.mapOut, session, error)) return Fail(error);
+    if (!ran) return Fail(session.Error());
+    if (!session.StateProblem().empty()) std::cerr << "korvix: warning: " << session.StateProblem() << '\n';
+    if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Continued)
+        std::cout << "Continued the scan saved in " << ForTerminal(options.stateFile) << '\n';
+    else if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
+        std::cout << "The results of the finished scan saved in " << ForTerminal(options.stateFile) << '\n';
+    if (!options.mapOut.empty()) {
+        // A saved scan keeps no list of what it could not read: a map of
+        // nothing would tell a rescue tool that all is well.
+        if (session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
+            return Fail("--map-out needs a scan that reads the disk: " + options.stateFile + " holds a finished scan");
+        if (!WriteMapOut(options.mapOut, session, error)) return Fail(error);
+    }
 
     nlohmann::ordered_json doc;
     doc["partitions"] = nlohmann::ordered_json::array();
@@ -131,6 +151,8 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         return session.WasCancelled() ? kExitFailed : kExitOk;
     }
     if (session.WasCancelled()) std::cout << "Cancelled: the partitions found so far\n";
+    if (session.WasCancelled() && !options.stateFile.empty())
+        std::cout << "The scan's state is saved: the same command continues it\n";
     std::cout << ForTerminal(opened.path) << ": " << partitions.size() << " partition" << (partitions.size() == 1 ? "" : "s")
               << " found, " << session.Suggested().size() << " suggested\n";
     for (const auto& j : doc["partitions"]) {
@@ -181,6 +203,11 @@ void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList&
     sub->add_option("--map-out", options->mapOut,
                     "Write the sectors the scan could not read to FILE in GNU ddrescue's map format, so that a rescue "
                     "tool can retry exactly those");
+    sub->add_option("--state", options->stateFile,
+                    "Keep the scan's state in FILE: continue the scan saved there, or list its results at once when "
+                    "it had finished");
+    sub->add_option("--checkpoint-seconds", options->checkpointSeconds,
+                    "With --state: seconds between checkpoints (30; 0 saves at every block)");
     commands.push_back({sub, [options, &global] { return RunFullScan(*options, global); }});
 }
 

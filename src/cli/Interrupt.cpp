@@ -20,11 +20,16 @@ InterruptGuard::InterruptGuard() {
     if (g_guards++ == 0) {
         g_interrupted = 0;
         std::signal(SIGINT, KorvixOnInterrupt);
+        // A polite kill stops the job the same way: what it did is kept.
+        std::signal(SIGTERM, KorvixOnInterrupt);
     }
 }
 
 InterruptGuard::~InterruptGuard() {
-    if (--g_guards == 0) std::signal(SIGINT, SIG_DFL);
+    if (--g_guards == 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
 }
 
 bool Interrupted() { return g_interrupted != 0; }

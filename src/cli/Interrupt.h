@@ -5,7 +5,7 @@
 
 namespace korvix::cli {
 
-/// Clears the request and catches SIGINT until the guard ends.
+/// Clears the request and catches SIGINT and SIGTERM until the guard ends.
 class InterruptGuard {
 public:
     InterruptGuard();

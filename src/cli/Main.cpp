@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli/Command.h"
+#include "Revision.h"
 #include "cli/LogSetup.h"
 #include "diag/Log.h"
 #include "storage/images/ImageFormat.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
                      "The examined device is only ever read."};
         // The image formats depend on the libraries found at build time.
         const std::string missingFormats = korvix::MissingImageFormats();
-        app.set_version_flag("--version", std::string("korvix ") + KORVIX_VERSION + "\nimage formats: " +
+        app.set_version_flag("--version", std::string("korvix ") + KORVIX_VERSION + "\nrevision: " + KORVIX_REVISION + "\nimage formats: " +
                                               korvix::CompiledImageFormats() +
                                               (missingFormats.empty() ? "" : "\nbuilt without: " + missingFormats));
         app.require_subcommand(1);

@@ -14,6 +14,7 @@
 #include "cli/SearchFilterOptions.h"
 #include "cli/VolumeSourceOptions.h"
 #include "core/AutoRecovery.h"
+#include "core/FileCondition.h"
 #include "core/Recovery.h"
 #include "fs/ntfs/NodeRecordAccess.h"
 #include "recover/DestinationChecks.h"
@@ -31,6 +32,7 @@ struct RecoverOptions {
     bool autoMode = false;
     bool noFullScan = false;  // --auto without the whole-disk read
     bool streams = false;     // named data streams too, beside their files
+    std::string only;         // --only good|readable
     SearchFilterOptions search;
     std::vector<SearchCriteria> criteria;  // compiled from `search` before the run
 };
@@ -38,12 +40,20 @@ struct RecoverOptions {
 // The request for one volume: the filters applied to its tree, then the
 // destination checks and the job.
 core::RecoveryRequest Request(CFileSystemNode& top, IStorageDev* source, const RecoverOptions& options,
-                              RecoverProgress& progress) {
+                              RecoverProgress& progress, core::CFileConditions& conditions) {
     core::RecoveryRequest request;
     request.source = source;
     request.volume = &top;
     request.destination = options.to;
     request.select = core::MakeFileSelector({options.mask, options.deletedOnly, options.criteria});
+    const core::ConditionFilter only = options.only == "good"       ? core::ConditionFilter::Good
+                                       : options.only == "readable" ? core::ConditionFilter::Readable
+                                                                    : core::ConditionFilter::Any;
+    if (only != core::ConditionFilter::Any)
+        request.select = [takes = std::move(request.select), only, &conditions](const CFileNode& file,
+                                                                                const std::string& path) {
+            return takes(file, path) && core::PassesConditionFilter(conditions.Of(file), only);
+        };
     request.allowOnSource = options.allowSameDisk;
     request.progress = &progress;
     request.pump = progress.Pump();
@@ -88,6 +98,23 @@ void ReportOverwritten(int overwritten) {
                      "its files (the log names each file)\n";
 }
 
+// The conditions of the files chosen (counted before saving), as a JSON object by name.
+nlohmann::ordered_json ConditionsJson(const core::FileConditionCounts& counts) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (size_t i = 0; i < counts.size(); ++i) j[core::FileConditionName(static_cast<core::FileCondition>(i))] = counts[i];
+    return j;
+}
+
+void ReportConditions(const core::FileConditionCounts& counts) {
+    std::string text;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (!counts[i]) continue;
+        text += (text.empty() ? "" : ", ") + std::to_string(counts[i]) + " " +
+                core::FileConditionName(static_cast<core::FileCondition>(i));
+    }
+    if (!text.empty()) std::cout << "Condition of the files saved: " << text << '\n';
+}
+
 void ReportEncryptedRawStreams(int count) {
     if (count) std::cout << count << " " << kMessageEncryptedRawStream << '\n';
 }
@@ -104,9 +131,10 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
     if (options.streams && volume->source) (void)AddNamedStreamNodes(volume->tree.get(), *volume->source);
     auto& top = static_cast<CFileSystemNode&>(*volume->tree);
     core::RecoveryOutcome outcome;
+    core::CFileConditions conditions(volume->source);
     {
         RecoverProgress progress(global.quiet || options.json);
-        outcome = core::RecoverFiles(Request(top, volume->source, options, progress));
+        outcome = core::RecoverFiles(Request(top, volume->source, options, progress, conditions));
     }
     if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
     const bool cancelled = outcome.status == core::RecoveryStatus::Cancelled;
@@ -121,12 +149,14 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
         doc["cancelled"] = cancelled;
         doc["bytes"] = outcome.bytes;
         doc["overwritten"] = outcome.overwritten;
+        doc["conditions"] = ConditionsJson(outcome.conditions);
         PrintJson(doc);
     } else {
         std::cout << "Recovered " << outcome.written + outcome.incomplete + outcome.overwritten << " files ("
                   << FormatSize(outcome.bytes) << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
         ReportOverwritten(outcome.overwritten);
+        ReportConditions(outcome.conditions);
         ReportEncryptedRawStreams(outcome.encryptedRawStreams);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
@@ -157,7 +187,8 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
         FullScanProgress scanProgress(quiet);
         const core::JobStatus status = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector},
                                                                   GetScanSettings(), scanProgress, progress,
-                                                                  progress.Pump(), found, error, !options.noFullScan);
+                                                                  progress.Pump(), found, error, !options.noFullScan,
+                                                                  s.stateFile);
         scanProgress.Finish();
         if (status != core::JobStatus::Done) return Fail(error);
     }
@@ -170,13 +201,15 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     for (auto& v : found.volumes) {
         if (options.streams && v.source) (void)AddNamedStreamNodes(&*v.tree, *v.source);
         core::RecoveryOutcome outcome;
+        core::CFileConditions conditions(v.source);
         {
             RecoverProgress progress(quiet);
-            outcome = core::RecoverFiles(Request(*v.tree, v.source, options, progress));
+            outcome = core::RecoverFiles(Request(*v.tree, v.source, options, progress, conditions));
         }
         if (outcome.status == core::RecoveryStatus::NothingSelected) continue;
         if (!outcome.Ran()) return Fail(NotRunMessage(outcome, options));
         totals.Add(outcome);
+
         nlohmann::ordered_json j;
         j["folder"] = outcome.folder;
         j["written"] = outcome.written;
@@ -195,6 +228,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     doc["cancelled"] = totals.cancelled;
     doc["bytes"] = totals.bytes;
     doc["overwritten"] = totals.overwritten;
+    doc["conditions"] = ConditionsJson(totals.conditions);
     if (options.json) {
         PrintJson(doc);
     } else {
@@ -209,6 +243,7 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << FormatSize(totals.bytes) << ")\n";
         ReportIncomplete(totals.incomplete);
         ReportOverwritten(totals.overwritten);
+        ReportConditions(totals.conditions);
         ReportEncryptedRawStreams(totals.encryptedRawStreams);
         if (totals.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
     }
@@ -232,6 +267,10 @@ void AddRecoverCommand(CLI::App& app, const GlobalOptions& global, CommandList& 
     sub->add_flag("--deleted-only", options->deletedOnly, "Only deleted files");
     sub->add_flag("--streams", options->streams,
                   "NTFS: write each file's named data streams too, beside it as FILE%3ASTREAM");
+    sub->add_option("--only", options->only,
+                    "Only files in this condition: good (nothing against them) or readable (no sector known "
+                    "unreadable)")
+        ->check(CLI::IsMember({"good", "readable"}));
     sub->add_flag("--allow-same-disk", options->allowSameDisk, "Allow a destination on the disk being recovered");
     sub->add_flag("--json", options->json, "Print one JSON summary");
     AddSearchFilterOptions(sub, options->search);

@@ -60,10 +60,14 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     AddSectorSizeOption(sub, options.sectorSize);
     AddMapOption(sub, options.maps);
     AddBadAreaOptions(sub, options.badAreas);
+    auto* state = sub->add_option("--state", options.stateFile,
+                    "With --found, --raw or --auto: the full scan's state file (a finished scan's results are used "
+                    "without reading the disk again; an interrupted one continues)");
     at->excludes(volume)->excludes(dynamic);
     volume->excludes(dynamic);
     lost->excludes(at)->excludes(volume)->excludes(dynamic);
     found->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost);
+    state->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost);
 }
 
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
@@ -89,6 +93,7 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
     source.sectorSize = options.sectorSize;
     source.range = {options.firstSector, options.lastSector};
     source.maps = options.maps;
+    source.stateFile = options.stateFile;
     FullScanProgress scanProgress(quiet);
     auto opened =
         core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);

@@ -32,6 +32,7 @@ struct VolumeSourceOptions {
     uint32_t sectorSize = 0;  ///< --sector-size; 0 when not given
     std::vector<std::string> maps;  ///< --map, one per DEVICE in order
     BadAreaOptions badAreas;        ///< --max-retries, --retry-time
+    std::string stateFile;    ///< --state: the full scan's state file
 };
 
 /// Adds DEVICE..., --at, --volume, --dynamic, --lost, --found, --raw, the full

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/AutoRecovery.h"
 
+#include "core/ScanStateFile.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -57,7 +59,8 @@ bool HoldsOtherFiles(const CFileNode* tree, const FileKeys& keys) {
 
 JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
-                               const MessagePump& pump, AutoVolumes& out, std::string& error, bool fullScan) {
+                               const MessagePump& pump, AutoVolumes& out, std::string& error, bool fullScan,
+                               const std::string& stateFile) {
     const auto cancelled = [&error] {
         error = kCancelledMessage;
         return JobStatus::Cancelled;
@@ -114,8 +117,13 @@ JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range
     for (const AutoVolumes::Volume& v : out.volumes)
         ForEachListedFile(v.tree.get(), [&](const IFileProperties& p) { known.insert({std::u16string(p.GetName()), p.GetSize()}); });
     out.fullScan = std::make_unique<FullScanSession>(disk, settings);
+    if (!stateFile.empty()) {
+        out.fullScan->SetStateFile(stateFile);
+        auto [model, serial] = DiskModelAndSerial(out.set.devices[0].path);
+        out.fullScan->SetDeviceNames(std::move(model), std::move(serial));
+    }
     if (!out.fullScan->Run(scanProgress, pump, range)) {
-        error = "the full scan could not start";
+        error = out.fullScan->Error();
         return JobStatus::Failed;
     }
     if (out.fullScan->WasCancelled()) return cancelled();

@@ -40,10 +40,11 @@ struct AutoVolumes {
 /// false: the whole disk is then never read). Done, with no volumes
 /// when nothing was found; Failed with `error` set when the device cannot be
 /// opened or a search cannot start; Cancelled (`error` kCancelledMessage)
-/// when the user stopped it.
+/// when the user stopped it. `stateFile` (when not empty) keeps the full
+/// scan's state: a finished one there is used without reading the disk again.
 [[nodiscard]] JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                         IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
                                         const MessagePump& pump, AutoVolumes& out, std::string& error,
-                                        bool fullScan = true);
+                                        bool fullScan = true, const std::string& stateFile = {});
 
 }  // namespace korvix::core

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FullScan.h"
 
+#include <algorithm>
+
+#include "core/ScanStateFile.h"
+#include "diag/Log.h"
 #include "search/full/ChosenTrees.h"
 #include "search/full/IntelligentSearchController.h"
 #include "search/full/PartitionRanking.h"
@@ -8,6 +12,47 @@
 #include "search/raw/RawTreeBuilder.h"
 
 namespace korvix::core {
+
+/// Puts a saved pass back and writes checkpoints as the pass goes on.
+class SessionCheckpoint final : public IScanCheckpoint {
+public:
+    explicit SessionCheckpoint(FullScanSession& session) : m_session(session), m_last(Clock::now()) {}
+
+    bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
+                 std::vector<SectorRange>& done) override {
+        constexpr uint64_t kBlock = CIntelligentSearchController::kBlockSectors;
+        m_session.m_scannedFirst = firstBlock * kBlock;
+        done.clear();
+        const ScanState* saved = m_session.m_saved.get();
+        if (!saved || saved->scanned.empty()) return true;
+        // What the pass finished with lies in its blocks, whole blocks each
+        // (the disk's last block may be short).
+        const uint64_t diskSectors = saved->device.sectors;
+        const uint64_t passEnd = std::min(endBlock * kBlock, diskSectors);
+        for (const auto& [first, end] : saved->scanned) {
+            if (first < firstBlock * kBlock || end > passEnd || first % kBlock != 0 ||
+                (end % kBlock != 0 && end != diskSectors))
+                return false;
+            done.push_back({first, end - first});
+        }
+        if (!m_session.LoadScanners(saved->scanners)) return false;
+        statistics = saved->statistics;
+        return true;
+    }
+
+    void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics, bool stopping) override {
+        const auto now = Clock::now();
+        if (!stopping && now - m_last < m_session.m_checkpointInterval) return;
+        m_last = now;
+        m_session.m_statistics = statistics;
+        (void)m_session.WriteState(false, done);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    FullScanSession& m_session;
+    Clock::time_point m_last;
+};
 
 FullScanSession::FullScanSession(IStorageDev& disk, const ScanSettings& settings)
     : m_disk(disk),
@@ -26,7 +71,115 @@ void FullScanSession::SetRawSearch(IFileSystemSearchController* scanner, IRawTre
     m_rawServices = services;
 }
 
-bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePump& pump, const ScanRange& range) {
+void FullScanSession::SetStateFile(std::string path, std::chrono::milliseconds interval) {
+    m_statePath = std::move(path);
+    m_checkpointInterval = interval;
+}
+
+void FullScanSession::SetDeviceNames(std::string model, std::string serial) {
+    m_model = std::move(model);
+    m_serial = std::move(serial);
+}
+
+void FullScanSession::UseSettings(const ScanSettings& settings) {
+    m_settings = settings;  // the FAT and NTFS scanners read this record
+    // The signature search copies its settings: make it anew with these.
+    if (m_rawScanner == m_ownRawScanner.get()) {
+        m_ownRawScanner = std::make_unique<CRAWSearchController>(m_settings);
+        m_rawScanner = m_ownRawScanner.get();
+    }
+    if (m_rawServices == m_ownRawServices.get()) {
+        m_ownRawServices = std::make_unique<CRawTreeBuilder>(m_settings);
+        m_rawServices = m_ownRawServices.get();
+    }
+}
+
+void FullScanSession::SaveScanners(std::vector<std::pair<int, std::vector<uint8_t>>>& out) const {
+    out.clear();
+    for (const auto* scanner : m_scanners) {
+        StateWriter w;
+        scanner->SaveState(w);
+        out.emplace_back(scanner->GetSearchKind(), std::move(w.Data()));
+    }
+}
+
+bool FullScanSession::LoadScanners(const std::vector<std::pair<int, std::vector<uint8_t>>>& parts) {
+    if (parts.size() != m_scanners.size()) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].first != m_scanners[i]->GetSearchKind()) return false;
+        StateReader r(parts[i].second);
+        if (!m_scanners[i]->LoadState(r) || !r.Done()) return false;
+    }
+    return true;
+}
+
+bool FullScanSession::WriteState(bool finished, const std::vector<SectorRange>& scanned) {
+    ScanState state;
+    state.device = *m_identity;
+    state.finished = finished;
+    state.firstSector = m_range.firstSector;
+    state.lastSector = m_range.lastSector;
+    state.settings = m_settings;
+    for (const SectorRange& r : scanned)
+        if (r.count != 0) state.scanned.emplace_back(r.first, r.first + r.count);
+    state.statistics = m_statistics;
+    SaveScanners(state.scanners);
+    const std::vector<uint8_t> bytes = EncodeScanState(state);
+    std::string error;
+    if (!WriteFileAtomically(m_statePath, bytes, error)) {
+        LogWarningA("Full scan: no checkpoint: %s", error.c_str());
+        m_stateProblem = error;
+        return false;
+    }
+    return true;
+}
+
+void FullScanSession::Finish() {
+    m_partitions.clear();
+    for (auto* scanner : m_scanners) scanner->CollectPartitions(m_partitions);
+    RankPartitions(m_partitions);
+    MarkSuggested(m_partitions, m_diskSectors);
+}
+
+bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePump& pump, const ScanRange& askedRange) {
+    m_error.clear();
+    m_stateProblem.clear();
+    m_stateUse = StateUse::None;
+    m_saved.reset();
+    ScanRange range = askedRange;
+    if (!m_statePath.empty()) {
+        m_identity = std::make_unique<DeviceIdentity>(IdentifyDevice(m_disk, m_model, m_serial));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (ReadStateFile(m_statePath, bytes, error)) {
+            auto saved = std::make_unique<ScanState>();
+            std::string reason;
+            if (!DecodeScanState(bytes, *saved, reason) ||
+                !(reason = CompareDevice(saved->device, *m_identity)).empty()) {
+                m_error = m_statePath + " refused: " + reason;
+                return false;
+            }
+            const bool rangeGiven = askedRange.firstSector != 0 || askedRange.lastSector != UINT64_MAX;
+            if (rangeGiven && (askedRange.firstSector != saved->firstSector || askedRange.lastSector != saved->lastSector)) {
+                m_error = m_statePath + " refused: it holds a scan of other sectors";
+                return false;
+            }
+            range = {saved->firstSector, saved->lastSector};
+            // How hard to try bad areas is this run's choice: the state
+            // does not keep it.
+            ScanSettings settings = saved->settings;
+            settings.badAreaRetries = m_settings.badAreaRetries;
+            settings.badAreaTimeBudgetSeconds = m_settings.badAreaTimeBudgetSeconds;
+            settings.badAreaRetryInPlace = m_settings.badAreaRetryInPlace;
+            UseSettings(settings);
+            m_saved = std::move(saved);
+        } else if (!error.empty()) {
+            m_error = error;
+            return false;
+        }
+        m_stateUse = !m_saved ? StateUse::Started : m_saved->finished ? StateUse::Reopened : StateUse::Continued;
+    }
+    m_range = range;
     m_scanners.clear();
     if (!m_settings.recoverRawFilesOnly || !m_rawScanner) {
         m_scanners.push_back(&m_fat);
@@ -45,16 +198,49 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
         scanner->SetRawTreeBuilder(m_rawServices);
         container.AddController(scanner);
     }
-    if (!container.Run(&callback, pump)) return false;
+    if (m_saved && m_saved->finished) {
+        // The results as saved: no pass, no read of the disk.
+        for (auto* scanner : m_scanners) {
+            scanner->SetDevice(&m_disk);
+            scanner->SetBlockSize(static_cast<int>(CIntelligentSearchController::kBlockSectors));
+            scanner->BeginScan();
+        }
+        if (!LoadScanners(m_saved->scanners)) {
+            for (auto* scanner : m_scanners) scanner->BeginScan();
+            m_error = m_statePath + " refused: its scanners' part does not decode";
+            return false;
+        }
+        m_statistics = m_saved->statistics;
+        // The state keeps no list of what could not be read.
+        m_unreadable.clear();
+        m_untried.clear();
+        m_cancelled = false;
+        m_diskSectors = m_saved->device.sectors;
+        Finish();
+        return true;
+    }
+    SessionCheckpoint checkpoint(*this);
+    if (!m_statePath.empty()) container.SetCheckpoint(&checkpoint);
+    if (!container.Run(&callback, pump)) {
+        m_error = m_saved ? m_statePath + " refused: its scanners' part does not decode" : "the full scan could not start";
+        return false;
+    }
     m_statistics = container.GetStatistics();
     m_cancelled = container.WasCancelled();
     m_diskSectors = container.GetTotalSectors();
     m_unreadable = container.GetUnreadable();
     m_untried = container.GetUntried();
-    m_partitions.clear();
-    for (auto* scanner : m_scanners) scanner->CollectPartitions(m_partitions);
-    RankPartitions(m_partitions);
-    MarkSuggested(m_partitions, m_diskSectors);
+    if (!m_statePath.empty() && !m_cancelled) {
+        constexpr uint64_t kBlock = CIntelligentSearchController::kBlockSectors;
+        // The pass reads whole blocks: to the end of the last sector's.
+        const uint64_t end = range.lastSector / kBlock >= m_diskSectors / kBlock
+                                 ? m_diskSectors
+                                 : (range.lastSector / kBlock + 1) * kBlock;
+        if (end > m_scannedFirst) (void)WriteState(true, {{m_scannedFirst, end - m_scannedFirst}});
+        else (void)WriteState(true, {});
+    }
+    m_saved.reset();
+    Finish();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // partitions the user chooses.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "storage/IStorageDev.h"
 
 namespace korvix::core {
+
+struct ScanState;
+struct DeviceIdentity;
 
 /// The trees of the partitions chosen from a full scan, under one root.
 struct FoundTrees {
@@ -47,11 +51,27 @@ public:
     /// free-space folders of built trees (not owned).
     void SetRawSearch(IFileSystemSearchController* scanner, IRawTreeBuilder* services);
 
+    /// Keeps the scan's state in `path` (docs/scan-state.md): Run continues
+    /// the scan saved there, or opens its results without reading the disk
+    /// when it had finished, and saves a checkpoint every `interval`, when
+    /// cancelled and at the end. The saved scan's settings and range apply.
+    void SetStateFile(std::string path, std::chrono::milliseconds interval = std::chrono::seconds(30));
+    /// The disk's model and serial number, for the state file's identity.
+    void SetDeviceNames(std::string model, std::string serial);
+
     /// Runs the pass on a worker thread while the caller runs `pump`, then
     /// ranks the partitions and marks the suggested set. False when the pass
-    /// could not run; a cancelled pass is true and keeps what it found
-    /// (WasCancelled tells).
+    /// could not run (Error tells why); a cancelled pass is true and keeps
+    /// what it found (WasCancelled tells).
     bool Run(IIntelligentSearchCallback& callback, const MessagePump& pump, const ScanRange& range = {});
+    /// Why Run returned false: "the full scan could not start", or why the
+    /// state file was refused.
+    [[nodiscard]] const std::string& Error() const { return m_error; }
+    /// A checkpoint that could not be written (the scan went on), else empty.
+    [[nodiscard]] const std::string& StateProblem() const { return m_stateProblem; }
+    /// How Run used the state file.
+    enum class StateUse { None, Started, Continued, Reopened };
+    [[nodiscard]] StateUse GetStateUse() const { return m_stateUse; }
 
     /// The found partitions, highest rank first.
     [[nodiscard]] const SearchedPartitionList& Partitions() const { return m_partitions; }
@@ -80,6 +100,16 @@ public:
     [[nodiscard]] FoundTrees BuildRawTree(IDIRBuildCallback& progress, const MessagePump& pump);
 
 private:
+    friend class SessionCheckpoint;
+    /// Takes the settings of a saved scan.
+    void UseSettings(const ScanSettings& settings);
+    /// The state of the scanners as they are now.
+    void SaveScanners(std::vector<std::pair<int, std::vector<uint8_t>>>& out) const;
+    /// Puts back the scanners' parts of a saved state (after BeginScan).
+    [[nodiscard]] bool LoadScanners(const std::vector<std::pair<int, std::vector<uint8_t>>>& parts);
+    bool WriteState(bool finished, const std::vector<SectorRange>& scanned);
+    void Finish();
+
     /// Runs `build` as a job with `pump` and reports its tree, a cancel, or
     /// `nothingFound` when the tree holds nothing.
     FoundTrees RunTreeBuild(const std::function<CFileSystemNode*()>& build, IDIRBuildCallback& progress,
@@ -103,6 +133,18 @@ private:
     bool m_cancelled = false;
     std::vector<SectorRange> m_unreadable;
     std::vector<SectorRange> m_untried;
+    std::string m_error;
+    // The state file: where, how often, what identifies the disk, the range
+    // of the running scan and the state read from the file.
+    std::string m_statePath;
+    std::chrono::milliseconds m_checkpointInterval{30000};
+    std::string m_model, m_serial;
+    std::string m_stateProblem;
+    StateUse m_stateUse = StateUse::None;
+    ScanRange m_range;
+    uint64_t m_scannedFirst = 0;  // first sector of the pass's first block
+    std::unique_ptr<ScanState> m_saved;
+    std::unique_ptr<DeviceIdentity> m_identity;
 };
 
 }  // namespace korvix::core

@@ -108,6 +108,10 @@ RecoveryOutcome RecoverFiles(const RecoveryRequest& request) {
         outcome.status = RecoveryStatus::DestinationOnSource;
         return outcome;
     }
+    {
+        CFileConditions conditions(request.source);
+        outcome.conditions = CountCheckedConditions(top, conditions);
+    }
     FileSelectionStats stats;
     top.GetSelectionStats(stats);
     CountingCallback callback(request.progress);
@@ -135,6 +139,7 @@ void RecoveryTotals::Add(const RecoveryOutcome& outcome) {
     failed += outcome.failed;
     encryptedRawStreams += outcome.encryptedRawStreams;
     bytes += outcome.bytes;
+    for (size_t i = 0; i < conditions.size(); ++i) conditions[i] += outcome.conditions[i];
     cancelled = cancelled || outcome.status == RecoveryStatus::Cancelled;
 }
 

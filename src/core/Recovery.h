@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileCondition.h"
 #include "fs/tree/FileSystemNode.h"
 #include "platform/WorkerJob.h"
 #include "recover/DestinationChecks.h"
@@ -76,6 +77,8 @@ struct RecoveryOutcome {
     uint64_t bytes = 0;    ///< data bytes written
     std::vector<IncompleteFile> incompleteFiles;  ///< each incomplete file with its zeroed ranges
     std::vector<std::string> overwrittenFiles;    ///< where each overwritten file was written
+    /// The condition of each file chosen, counted before saving (failed ones too).
+    FileConditionCounts conditions{};
 
     /// True when the job ran, whether or not to its end.
     [[nodiscard]] bool Ran() const { return status == RecoveryStatus::Done || status == RecoveryStatus::Cancelled; }
@@ -112,6 +115,7 @@ struct RecoveryTotals {
     int failed = 0;
     int encryptedRawStreams = 0;
     uint64_t bytes = 0;
+    FileConditionCounts conditions{};
     bool cancelled = false;  ///< one of them was cancelled
 
     void Add(const RecoveryOutcome& outcome);

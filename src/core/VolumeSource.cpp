@@ -3,6 +3,7 @@
 
 #include "core/FullScan.h"
 #include "core/LostPartitionScan.h"
+#include "core/ScanStateFile.h"
 #include "core/VolumeTree.h"
 #include "fs/tree/FileSystemType.h"
 
@@ -24,7 +25,8 @@ public:
 // Runs the full scan on the first device and builds the trees of the found
 // partitions `numbers` (from 1) under one root.
 std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& devices, std::span<const int> numbers,
-                                             const ScanRange& range, const ScanSettings& settings,
+                                             bool rawOnly, const ScanRange& range, const std::string& stateFile,
+                                             const ScanSettings& settings,
                                              IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
                                              const MessagePump& pump, std::string& error,
                                              const std::vector<std::string>& maps) {
@@ -36,8 +38,13 @@ std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& dev
     }
     CDiskDev* disk = opened->set.devices[0].disk.get();
     opened->fullScan = std::make_unique<FullScanSession>(*disk, settings);
+    if (!stateFile.empty()) {
+        opened->fullScan->SetStateFile(stateFile);
+        auto [model, serial] = DiskModelAndSerial(opened->set.devices[0].path);
+        opened->fullScan->SetDeviceNames(std::move(model), std::move(serial));
+    }
     if (!opened->fullScan->Run(scanProgress, pump, range)) {
-        error = "the full scan could not start";
+        error = opened->fullScan->Error();
         return nullptr;
     }
     if (opened->fullScan->WasCancelled()) {
@@ -53,7 +60,11 @@ std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& dev
         }
         positions.push_back(static_cast<size_t>(n - 1));
     }
-    FoundTrees built = opened->fullScan->BuildTrees(positions, progress, pump);
+    // A saved scan that ran with the FAT and NTFS scanners too: its files
+    // found by signature all the same.
+    FoundTrees built = rawOnly && !opened->fullScan->Partitions().empty()
+                           ? opened->fullScan->BuildRawTree(progress, pump)
+                           : opened->fullScan->BuildTrees(positions, progress, pump);
     if (built.status != JobStatus::Done) {
         error = std::move(built.error);
         return nullptr;
@@ -107,14 +118,15 @@ std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& dev
     SilentScanProgress silent;
     IIntelligentSearchCallback& scan = scanProgress ? *scanProgress : silent;
     if (source.kind == VolumeSource::Kind::Found)
-        return OpenFoundTrees(devices, source.found, source.range, settings, scan, progress, pump, error, source.maps);
+        return OpenFoundTrees(devices, source.found, false, source.range, source.stateFile, settings, scan, progress,
+                              pump, error, source.maps);
     if (source.kind == VolumeSource::Kind::Raw) {
         // The signature search alone: its files of the whole disk under "Raw Files".
         ScanSettings rawOnly = settings;
         rawOnly.recoverRawFiles = true;
         rawOnly.recoverRawFilesOnly = true;
-        return OpenFoundTrees(devices, std::span<const int>(), source.range, rawOnly, scan, progress, pump, error,
-                              source.maps);
+        return OpenFoundTrees(devices, std::span<const int>(), true, source.range, source.stateFile, rawOnly, scan,
+                              progress, pump, error, source.maps);
     }
     auto opened = std::make_unique<OpenedVolume>();
     // Only partitions and dynamic volumes need the tables and databases read.

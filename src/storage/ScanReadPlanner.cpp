@@ -215,4 +215,56 @@ void ScanReadPlanner::Restore(const State& state) {
     m_bad = state.bad;
 }
 
+std::vector<SectorRange> ScanReadPlanner::Finished() const {
+    std::vector<SectorRange> finished = m_done;
+    for (const SectorRange& r : m_bad) AddSectorRange(finished, r);
+    return finished;
+}
+
+void ScanReadPlanner::ResumeFrom(const std::vector<SectorRange>& finished) {
+    m_done.clear();
+    m_failed.clear();
+    m_skipped.clear();
+    m_bad.clear();
+    m_skip = 0;
+    m_next = m_firstBlock;
+    const uint64_t passFirst = m_firstBlock * m_blockSectors;
+    for (const SectorRange& r : finished) {
+        // Only what lies inside this pass's blocks counts.
+        const uint64_t first = std::max(r.first, passFirst);
+        const uint64_t end = std::min(r.first + r.count, std::min(m_endBlock * m_blockSectors, m_deviceSectors));
+        if (end > first) AddSectorRange(m_done, {first, end - first});
+    }
+    if (m_done.empty()) return;
+    const uint64_t doneEnd = m_done.back().first + m_done.back().count;
+    m_next = std::min((doneEnd + m_blockSectors - 1) / m_blockSectors, m_endBlock);
+    // A block is finished whole or not at all: a part of one is read again.
+    // Every gap before the first pass's position widens to whole blocks.
+    std::vector<SectorRange> gaps;
+    uint64_t at = passFirst;
+    for (const SectorRange& r : m_done) {
+        if (r.first > at) gaps.push_back({at, r.first - at});
+        at = r.first + r.count;
+    }
+    for (const SectorRange& gap : gaps) {
+        const uint64_t firstBlock = gap.first / m_blockSectors;
+        const uint64_t endBlock = std::min((gap.first + gap.count + m_blockSectors - 1) / m_blockSectors, m_next);
+        if (endBlock <= firstBlock) continue;
+        const SectorRange first = BlockRange(firstBlock), last = BlockRange(endBlock - 1);
+        const SectorRange blocks{first.first, last.first + last.count - first.first};
+        RemoveSectorRange(m_done, blocks);
+        AddSectorRange(m_skipped, blocks);
+    }
+    // The last finished block may be finished only in part, too.
+    if (m_next > m_firstBlock) {
+        const SectorRange lastBlock = BlockRange(m_next - 1);
+        const bool whole = !m_done.empty() && m_done.back().first <= lastBlock.first &&
+                           m_done.back().first + m_done.back().count >= lastBlock.first + lastBlock.count;
+        if (!whole) {
+            RemoveSectorRange(m_done, lastBlock);
+            m_next -= 1;
+        }
+    }
+}
+
 }  // namespace korvix

@@ -76,6 +76,16 @@ public:
     [[nodiscard]] State Save() const;
     void Restore(const State& state);
 
+    /// Sectors finished with: read, or tried to the end of their retries.
+    /// Whole blocks, as a checkpoint saves them.
+    [[nodiscard]] std::vector<SectorRange> Finished() const;
+    /// Picks up a pass saved as its finished sectors (see Finished): those
+    /// are not read again. The first pass goes on after the last finished
+    /// block; the blocks before it that are not wholly finished (set aside
+    /// or skipped when the pass was saved) wait for the return pass as
+    /// untried.
+    void ResumeFrom(const std::vector<SectorRange>& finished);
+
 private:
     [[nodiscard]] SectorRange BlockRange(uint64_t block) const;
     [[nodiscard]] uint64_t Now() const;

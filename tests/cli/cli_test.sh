@@ -23,6 +23,7 @@ check "missing device message" "korvix: cannot open /nonexistent/disk.img: No su
 "$korvix" info disk:x 2>/dev/null; check "bad disk index status" 1 "$?"
 out=$("$korvix" --version); check "version" "korvix 0.1.0" "$(head -1 <<<"$out")"
 check "version lists the image formats" 1 "$(grep -c '^image formats: raw, split raw' <<<"$out")"
+check "version names the git revision" 1 "$(grep -cE '^revision: ([0-9a-f]{12}(-dirty)?|unknown)$' <<<"$out")"
 "$korvix" --help >/dev/null; check "help status" 0 "$?"
 
 out=$("$korvix" partitions "$fixtures/parts-mbr.img" --json); status=$?

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE: takes the main window through
-// the recovery steps on two disk images and saves one PNG per page and
-// dialog, named after what it shows, as the screen shows them: with the
-// window manager's frames when one runs (tools/screenshots.sh starts one).
+// korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE [PICTURES_IMAGE]: takes the
+// main window through the recovery steps on two disk images and saves one
+// PNG per page and dialog, named after what it shows, as the screen shows
+// them: with the window manager's frames when one runs (tools/screenshots.sh
+// starts one). PICTURES_IMAGE, a volume with Photos/ and text files at its
+// top, adds the thumbnails and the preview window.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +13,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
@@ -20,8 +27,17 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/VolumeSource.h"
+#include "fs/tree/BuilderTexts.h"
 #include "search/full/ScanStatistics.h"
+#include "settings/ScanSettings.h"
+#include "ui/pages/DriveList.h"
+#include "ui/preview/DRFilePreviewDlg.h"
+#include "ui/preview/ThumbThreadCache.h"
+#include <QTabWidget>
 #include "ui/crash/ReportDialog.h"
+#include "ui/dialogs/FindFileDlg.h"
+#include "ui/dialogs/SearchFileDlg.h"
 #include "ui/crash/ReportFiles.h"
 #include "ui/pages/FullScanPartitionPage.h"
 #include "ui/pages/HomePage.h"
@@ -181,19 +197,149 @@ void BrowseAndSave(QWidget& frame, CDRFileBrowserPage& files) {
     progress.hide();
 }
 
+// Search Files with every panel open, the results tab it fills, and Find
+// File over those results; then back to the Files tab.
+void SearchAndFind(QWidget& frame, CDRFileBrowserPage& files) {
+    QTimer::singleShot(600, [&] {
+        auto* search = qobject_cast<CSearchFileDlg*>(QApplication::activeModalWidget());
+        if (!search) {
+            std::fprintf(stderr, "tour: Search Files opened no dialog\n");
+            ++g_failures;
+            return;
+        }
+        search->NameEdit().setText(QStringLiteral("*"));
+        for (QCheckBox* box : {&search->TypeCheck(), &search->DateCheck(), &search->SizeCheck(), &search->OtherCheck()})
+            box->setChecked(true);
+        search->ChooseTypeWithExtension(QStringLiteral(".txt"));
+        search->Months().setValue(120);
+        search->SizeMode().setCurrentIndex(1);  // Bigger than
+        search->SizeKb().setValue(10);
+        Wait(300);
+        Save(QStringLiteral("11b-search-files"), {&frame, search});
+        search->OkButton().click();
+    });
+    files.RunCommand(kCmdSearchFiles);
+    if (!files.ResultsList()) {
+        std::fprintf(stderr, "tour: the search found nothing\n");
+        ++g_failures;
+        return;
+    }
+    files.ResultsList()->SelectRow(0);
+    Save(QStringLiteral("11c-search-results"), {&frame});
+    QTimer::singleShot(600, [&] {
+        auto* find = qobject_cast<CFindFileDlg*>(QApplication::activeModalWidget());
+        if (!find) return;
+        find->NameEdit().setText(QStringLiteral("notes"));
+        find->FindNext();
+        Wait(200);
+        Save(QStringLiteral("11d-find-file"), {&frame, find});
+        find->reject();
+    });
+    files.RunCommand(kCmdFindFile);
+    files.Tabs().setCurrentIndex(0);
+class QuietProgress final : public IDIRBuildCallback {
+public:
+    int BeginStage(const char16_t*, int) override { return 0; }
+    int StepBy(int) override { return 0; }
+    int SetPosition(int) override { return 0; }
+    int EndStage() override { return 0; }
+    int CheckCancel() override { return 0; }
+    std::u16string GetText(int) override { return {}; }
+};
+
+// Previews `name` of the listed folder and saves the window on each tab in `tabs`.
+void SavePreview(CDRFileBrowserPage& files, const QString& name, const std::vector<std::pair<int, QString>>& tabs) {
+    FileListModel* model = files.ListModel();
+    int row = -1;
+    for (int r = 0; model && r < model->GetRowCount(); ++r)
+        if (model->GetText(r, 0) == name) row = r;
+    if (row < 0) {
+        std::fprintf(stderr, "tour: no %s to preview\n", qPrintable(name));
+        ++g_failures;
+        return;
+    }
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<DRFilePreviewDlg*>(QApplication::activeModalWidget());
+        if (!preview || seen) return;
+        seen = true;
+        poll.stop();
+        preview->move(files.window()->frameGeometry().topLeft() + QPoint(60, 60));
+        for (const auto& [tab, shot] : tabs) {
+            preview->Tabs().setCurrentIndex(tab);
+            Wait(300);
+            Save(shot, {files.window(), preview});
+        }
+        preview->reject();
+    });
+    poll.start(100);
+    files.PreviewFile(row);
+    if (!seen) {
+        std::fprintf(stderr, "tour: the preview of %s did not show\n", qPrintable(name));
+        ++g_failures;
+    }
+}
+
+// Thumbnails of a picture folder, and the preview window's three views.
+void ThumbnailsAndPreview(const QString& image) {
+    std::string error;
+    QuietProgress progress;
+    auto opened = core::OpenVolumeTree({image.toStdString()}, {}, DefaultScanSettings(), progress, {}, error);
+    if (!opened) {
+        std::fprintf(stderr, "tour: %s: %s\n", qPrintable(image), error.c_str());
+        ++g_failures;
+        return;
+    }
+    DriveList drives;
+    CPartitionMainFrame frame(QStringList{});
+    frame.move(40, 40);
+    frame.show();
+    frame.activateWindow();
+    TreeOrigin origin;
+    origin.device = image;
+    auto* files = new CPartitionFileBrowserPage(frame.Controller(), std::move(opened->tree), *opened->source, drives,
+                                               origin, std::move(opened->fullScan));
+    frame.Controller().Push(files);
+    Wait(300);
+    QTreeWidgetItem* top = files->TreeView().topLevelItem(0);
+    SavePreview(*files, QStringLiteral("notes.txt"), {{0, QStringLiteral("21-preview-text")}});
+    SavePreview(*files, QStringLiteral("TWENTY.BIN"), {{1, QStringLiteral("22-preview-hex")}});
+    for (int i = 0; top && i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == u"Photos") files->TreeView().setCurrentItem(top->child(i));
+    SavePreview(*files, QStringLiteral("wizard.png"), {{2, QStringLiteral("23-preview-picture")}});
+    files->RunCommand(kCmdThumbnail);
+    ThumbThreadCache* thumbs = files->ThumbnailsOf(files->FileList());
+    QElapsedTimer clock;
+    clock.start();
+    while (thumbs && thumbs->PicturesMade() < 6 && clock.elapsed() < 15000) Wait(100);
+    thumbs->SelectItem(1);
+    thumbs->setFocus();
+    Wait(300);
+    Save(QStringLiteral("20-thumbnails"), {&frame});
+    frame.Controller().Home();
+    Wait(200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UseClearFocusStyle();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/korvix.png")));
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: korvix-gui-tour OUTDIR DEMO_IMAGE LOST_IMAGE [PICTURES_IMAGE]\n");
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_out);
-    (void)SelectLanguage(9);
+    // KORVIX_TOUR_LANGUAGE: a language id of the language menu (1031 German...);
+    // English without it.
+    const uint32_t language = qEnvironmentVariableIntValue("KORVIX_TOUR_LANGUAGE");
+    if (!SelectLanguage(language != 0 ? language : 9)) {
+        std::fprintf(stderr, "tour: language %u could not be applied\n", language);
+        return 1;
+    }
     // Questions are answered Yes, notices acknowledged: the tour never stops.
     AnswerMessages();
 
@@ -250,7 +396,8 @@ int main(int argc, char** argv) {
     {
         CBuildDirectoryDlg build(&frame);
         build.show();
-        build.BeginStage(u"Building NTFS directory tree...", 100);
+        const std::u16string stage = LoadString(kTextBuildingNtfsTree).toStdU16String();
+        build.BeginStage(stage.c_str(), 100);
         build.SetPosition(64);
         Wait(1200);
         Save(QStringLiteral("06-building-tree-progress"), {&frame, &build});
@@ -305,6 +452,7 @@ int main(int argc, char** argv) {
     }
     found->RunCommand(kCmdNext);
     Save(QStringLiteral("11-found-files"), {&frame});
+    if (auto* browser = qobject_cast<CDRFileBrowserPage*>(frame.Controller().Top())) SearchAndFind(frame, *browser);
 
     // Help: the manual, in the program's own viewer when no browser answers.
     found->RunCommand(kCmdHelp);
@@ -337,5 +485,6 @@ int main(int argc, char** argv) {
         SaveModal(QStringLiteral("13-error-report-contents"), &report, [&] { report.ShowContents(); });
     }
     QDir(folder).removeRecursively();
+    if (argc == 5) ThumbnailsAndPreview(QString::fromLocal8Bit(argv[4]));
     return g_failures == 0 ? 0 : 1;
 }

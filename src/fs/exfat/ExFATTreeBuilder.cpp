@@ -163,6 +163,8 @@ CFileSystemNode* CExFATTreeBuilder::Build(const ExFATPartition& partition) {
     m_deleted.clear();
     m_visited.clear();
     m_heap.reset();
+    // Bit i of the allocation bitmap is cluster i + 2, the tree's cluster i.
+    root->SetClusterAllocation(std::move(m_volume.bitmap), m_volume.bitmapBits);
     UnmountExFAT(m_volume);
     m_window.reset();
     if (m_cancelled) {

@@ -474,6 +474,15 @@ CFileSystemNode* CFATDirectoryBuilder::BuildFATTree(const FATPartitionDescriptor
 CFileSystemNode* CFATDirectoryBuilder::HandOverTree() {
     CFileSystemNode* root = m_root;
     PruneFATTree(root);
+    // What the FAT holds in use, kept so that a deleted file's clusters can
+    // later be told free or taken without reading the table again.
+    if (m_table && m_usedClusters.size() > 3) {
+        const uint64_t clusters = m_usedClusters.size() - 3;
+        std::vector<uint8_t> allocation((clusters + 7) / 8, 0);
+        for (uint64_t c = 0; c < clusters; ++c)
+            if (m_table->GetNextCluster(static_cast<uint32_t>(c + 2)) != 0) allocation[c / 8] |= uint8_t(1u << (c % 8));
+        root->SetClusterAllocation(std::move(allocation), clusters);
+    }
     (void)root->RecountSelection();
     m_directories.clear();
     m_visited.clear();

@@ -10,6 +10,7 @@
 #include "fs/ntfs/NTFSBootSector.h"
 #include "fs/ntfs/NTFSLayout.h"
 #include "fs/ntfs/SystemFiles.h"
+#include "fs/ntfs/VolumeBitmap.h"
 #include "fs/ntfs/VolumeLabel.h"
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/TreeOps.h"
@@ -349,6 +350,8 @@ CFileSystemNode* BuildNTFSTreeHere(const NTFSPartition& partition, IStorageDev& 
         FreeTree(root);
         return fail(NTFSBuildError::NoFiles);
     }
+    const uint64_t clusters = boot.TotalSectors() / S;
+    root->SetClusterAllocation(ReadVolumeBitmap(state.mft, P, S, clusters, device), clusters);
     root->RecountSelection();
     return root;
 }

@@ -5,10 +5,12 @@
 // recovery.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fs/tree/FileNode.h"
 #include "fs/tree/FileSystemType.h"
@@ -66,6 +68,18 @@ public:
     /// The label, or null when there is none.
     [[nodiscard]] const char16_t* GetVolumeLabel() const;
 
+    /// Which clusters the volume's file system holds in use, as its reader
+    /// found them (FAT entries not free, the NTFS or exFAT allocation
+    /// bitmap): bit c % 8 of byte c / 8 for the cluster at start sector +
+    /// c × sectors per cluster; `clusters` bits at most are meaningful.
+    void SetClusterAllocation(std::vector<uint8_t> bitmap, uint64_t clusters) {
+        m_allocation = std::move(bitmap);
+        m_allocationClusters = std::min<uint64_t>(clusters, m_allocation.size() * 8ull);
+    }
+    /// Empty when the reader did not know it.
+    [[nodiscard]] std::span<const uint8_t> GetClusterAllocation() const { return m_allocation; }
+    [[nodiscard]] uint64_t GetAllocationClusters() const { return m_allocationClusters; }
+
 private:
     friend void ApplySelectionDelta(CFileSystemNode&, const FileSelectionStats&, bool);
 
@@ -75,6 +89,8 @@ private:
     int m_sectorsPerCluster = 0;
     int m_fileSystemType = kFsUnknown;
     std::optional<std::u16string> m_volumeLabel;
+    std::vector<uint8_t> m_allocation;
+    uint64_t m_allocationClusters = 0;
 };
 
 /// The totals of the subtree below and including `node`, as they stand.

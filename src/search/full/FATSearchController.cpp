@@ -496,3 +496,120 @@ CFileNode* CFATSearchController::BuildFileTree(const CSearchedPartitionInfo& par
 }
 
 }  // namespace korvix
+
+namespace korvix {
+
+void CFATSearchController::SaveState(StateWriter& w) const {
+    // Candidates in map order; the expected FAT copies name theirs by that order.
+    std::map<const CFATSearchedPartitionInfo*, uint64_t> order;
+    w.Var(m_candidates.size());
+    for (const auto& [key, c] : m_candidates) {
+        order.emplace(c.get(), order.size());
+        w.Var(key.first);
+        w.Var(key.second);
+        SavePartitionFields(w, *c);
+        w.Text(c->label);
+        w.Var(c->reservedSectors);
+        w.Var(c->sectorsPerFAT);
+        w.Var(c->clusterCount);
+        w.Var(c->root);
+        w.Var(c->openFlags);
+    }
+    w.Var(m_expectedFats.size());
+    uint64_t last = 0;
+    for (const auto& [sector, c] : m_expectedFats) {
+        w.Var(sector - last);
+        last = sector;
+        const auto it = order.find(c);
+        w.Var(it == order.end() ? 0 : it->second);
+    }
+    for (const auto& starts : m_fatStarts) SaveAscending(w, starts);
+    w.Var(m_found.size());
+    last = 0;
+    for (const auto& [sector, record] : m_found) {
+        w.Var(sector - last);
+        last = sector;
+        w.Var(record.ownCluster);
+        w.Var(record.parentCluster);
+    }
+    w.Var(m_labels.size());
+    last = 0;
+    for (const auto& [sector, text] : m_labels) {
+        w.Var(sector - last);
+        last = sector;
+        w.Text(text);
+    }
+    w.Var(m_typedFiles.size());
+    for (const TypedFile& f : m_typedFiles) {
+        w.SVar(f.type);
+        w.Var(f.clusterIndex);
+        w.Var(f.sector);
+    }
+    m_fileEntries.Save(w);
+}
+
+bool CFATSearchController::LoadState(StateReader& r) {
+    std::vector<CFATSearchedPartitionInfo*> order;
+    const size_t candidates = r.Count(kMaxCollected, 16);
+    for (size_t i = 0; i < candidates && r.Ok(); ++i) {
+        const uint64_t dataStart = r.Var();
+        const uint32_t k = r.Var32();
+        if (!IsClusterSize(k)) r.Fail();
+        auto c = std::make_unique<CFATSearchedPartitionInfo>();
+        LoadPartitionFields(r, *c);
+        c->label = r.Text(CFATSearchedPartitionInfo::kMaxLabel);
+        const uint32_t reserved = r.Var32();
+        if (reserved > UINT16_MAX) r.Fail();
+        c->reservedSectors = static_cast<uint16_t>(reserved);
+        c->sectorsPerFAT = r.Var32();
+        c->clusterCount = r.Var32();
+        c->root = r.Var32();
+        c->openFlags = r.Var32();
+        order.push_back(c.get());
+        m_candidates.emplace(CandidateKey{dataStart, k}, std::move(c));
+    }
+    auto readSector = [&r](uint64_t& last) {
+        const uint64_t d = r.Var();
+        if (d > UINT64_MAX - last) r.Fail();
+        last += d;
+        return last;
+    };
+    const size_t expected = r.Count(2 * kMaxCollected, 2);
+    uint64_t last = 0;
+    for (size_t i = 0; i < expected && r.Ok(); ++i) {
+        const uint64_t sector = readSector(last);
+        const uint64_t index = r.Var();
+        if (index >= order.size()) r.Fail();
+        if (r.Ok()) m_expectedFats.emplace(sector, order[index]);
+    }
+    for (auto& starts : m_fatStarts)
+        LoadAscending(r, kMaxCollected, [&](uint64_t s) { starts.insert(starts.end(), s); });
+    const size_t found = r.Count(kMaxCollected, 3);
+    last = 0;
+    for (size_t i = 0; i < found && r.Ok(); ++i) {
+        const uint64_t sector = readSector(last);
+        const uint32_t own = r.Var32(), parent = r.Var32();
+        if (r.Ok()) m_found.emplace_hint(m_found.end(), sector, FoundDirectoryRecord{sector, own, parent});
+    }
+    const size_t labels = r.Count(kMaxCollected, 2);
+    last = 0;
+    for (size_t i = 0; i < labels && r.Ok(); ++i) {
+        const uint64_t sector = readSector(last);
+        std::u16string text = r.Text(64);
+        if (r.Ok()) m_labels.emplace_hint(m_labels.end(), sector, std::move(text));
+    }
+    const size_t typed = r.Count(kMaxCollected, 3);
+    for (size_t i = 0; i < typed && r.Ok(); ++i) {
+        TypedFile f{};
+        const int64_t type = r.SVar();
+        if (type < INT32_MIN || type > INT32_MAX) r.Fail();
+        f.type = static_cast<int>(type);
+        f.clusterIndex = r.Var32();
+        f.sector = r.Var();
+        m_typedFiles.push_back(f);
+    }
+    m_fileEntries.Load(r, kMaxCollected);
+    return r.Ok();
+}
+
+}  // namespace korvix

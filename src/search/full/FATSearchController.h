@@ -81,6 +81,8 @@ public:
         return type == kFsFat12 || type == kFsFat16 || type == kFsFat32;
     }
     void SetRawTreeBuilder(IRawTreeBuilder* builder) override { m_rawServices = builder; }
+    void SaveState(StateWriter& out) const override;
+    [[nodiscard]] bool LoadState(StateReader& in) override;
 
     /// The candidate of a boot sector at `start` (`backup`: a FAT32 backup
     /// 6 sectors after the start), or null when its geometry does not hold.

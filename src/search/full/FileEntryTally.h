@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "search/full/StateCodec.h"
+
 namespace korvix {
 
 class FileEntryTally {
@@ -37,6 +39,29 @@ public:
     }
 
     void Clear() { std::vector<Mark>().swap(m_marks); }
+
+    void Save(StateWriter& w) const {
+        w.Var(m_marks.size());
+        Mark last{0, 0};
+        for (const Mark& m : m_marks) {
+            w.Var(m.sector - last.sector);
+            w.Var(m.total - last.total);
+            last = m;
+        }
+    }
+    /// Refuses marks out of order, as Add never makes them.
+    void Load(StateReader& r, size_t cap) {
+        Clear();
+        const size_t n = r.Count(cap, 2);
+        m_marks.reserve(n);
+        Mark last{0, 0};
+        for (size_t i = 0; i < n && r.Ok(); ++i) {
+            const uint64_t ds = r.Var(), dt = r.Var();
+            if ((i > 0 && ds == 0) || dt == 0 || ds > UINT64_MAX - last.sector || dt > UINT64_MAX - last.total) r.Fail();
+            last = {last.sector + ds, last.total + dt};
+            m_marks.push_back(last);
+        }
+    }
 
 private:
     struct Mark {

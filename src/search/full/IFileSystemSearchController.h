@@ -28,6 +28,7 @@
 #include "search/full/ScanStatistics.h"
 #include "search/full/SearchKind.h"
 #include "search/full/SearchedPartitionInfo.h"
+#include "search/full/StateCodec.h"
 #include "storage/IStorageDev.h"
 
 namespace korvix {
@@ -68,6 +69,13 @@ public:
     /// Who adds the "Raw Files" folder of a volume's free clusters to the
     /// trees this scanner builds (not owned; null: no such folder).
     virtual void SetRawTreeBuilder(IRawTreeBuilder* /*builder*/) {}
+    /// Writes what the scanner gathered, for the scan's state file: at a
+    /// block edge (everything the next block and EndScan need) or after
+    /// EndScan (what CollectPartitions and BuildFileTree need).
+    virtual void SaveState(StateWriter& /*out*/) const {}
+    /// Takes back what SaveState wrote, right after BeginScan. False when the
+    /// bytes do not hold it; the scanner is then fit only for a new BeginScan.
+    [[nodiscard]] virtual bool LoadState(StateReader& /*in*/) { return true; }
 };
 
 }  // namespace korvix

@@ -37,12 +37,29 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     const uint64_t blocks = m_totalSectors / kBlockSectors + (m_totalSectors % kBlockSectors != 0 ? 1 : 0);
     const uint64_t firstBlock = std::min(m_firstSector / kBlockSectors, blocks);
     const uint64_t endBlock = std::min(m_lastSector / kBlockSectors + (m_lastSector == UINT64_MAX ? 0 : 1), blocks);
-    if (callback) callback->BeginProgress(firstBlock, endBlock);
-    auto blockSectors = [&](uint64_t i) { return std::min<uint64_t>(kBlockSectors, m_totalSectors - i * kBlockSectors); };
-
     // Which block comes next: in order, past the areas that fail to read,
     // which are come back to once the rest is done.
     ScanReadPlanner planner(firstBlock, endBlock, kBlockSectors, m_totalSectors, m_policy);
+    if (m_checkpoint) {
+        std::vector<SectorRange> done;
+        if (!m_checkpoint->Restore(firstBlock, endBlock, m_statistics, done)) {
+            // Nothing half-restored may reach EndScan's work.
+            for (auto* controller : m_controllers) controller->BeginScan();
+            for (auto* controller : m_controllers) controller->EndScan();
+            for (auto* controller : m_controllers) controller->SetDevice(m_device);
+            return false;
+        }
+        planner.ResumeFrom(done);
+        if (callback) callback->SetStatistics(m_statistics);
+    }
+    if (callback) callback->BeginProgress(firstBlock, endBlock);
+    auto blockSectors = [&](uint64_t i) { return std::min<uint64_t>(kBlockSectors, m_totalSectors - i * kBlockSectors); };
+    // Checkpoints fall between blocks, never before the first one this run.
+    bool scannedAny = false;
+    auto atBlockEdge = [&](bool stopping) {
+        if (m_checkpoint && scannedAny) m_checkpoint->AtBlockEdge(planner.Finished(), m_statistics, stopping);
+    };
+
     readAhead.SetRetryInPlace(m_retryInPlace);
     auto scanBlock = [&](uint64_t i, uint64_t first, uint64_t count, bool inOrder) {
         for (auto* controller : m_controllers) {
@@ -68,7 +85,9 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     if (have) readAhead.Prefetch(i * kBlockSectors, blockSectors(i));
     m_cancelled = false;
     while (have) {
-        if (callback && callback->IsCancelled()) {
+        const bool stopping = callback && callback->IsCancelled();
+        atBlockEdge(stopping);
+        if (stopping) {
             m_cancelled = true;
             break;
         }
@@ -99,6 +118,7 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
             callback->ReportProgress(i);
             callback->PumpMessages();
         }
+        scannedAny = true;
         i = next;
         have = haveNext;
     }
@@ -109,7 +129,9 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     const std::vector<uint64_t> deferred = m_cancelled ? std::vector<uint64_t>() : planner.DeferredBlocks();
     std::unique_ptr<uint8_t[]> recovered(deferred.empty() ? nullptr : new uint8_t[SectorBytes(kBlockSectors)]);
     for (uint64_t block : deferred) {
-        if (callback && callback->IsCancelled()) {
+        const bool stopping = callback && callback->IsCancelled();
+        atBlockEdge(stopping);
+        if (stopping) {
             m_cancelled = true;
             break;
         }
@@ -117,6 +139,7 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
         m_statistics.ClearBlockScratch();
         const uint64_t first = block * kBlockSectors;
         const uint64_t count = blockSectors(block);
+        scannedAny = true;
         if (planner.RecoverBlock(readAhead, block, recovered.get()) == 0) continue;
         if (block > UINT32_MAX || !cache.ShowBlock(static_cast<uint32_t>(block), recovered.get(), 1))
             (void)cache.SetBlockSize(kBlockSectors);

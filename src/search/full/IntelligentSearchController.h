@@ -21,6 +21,24 @@ public:
     virtual void AddController(IFileSystemSearchController* controller) = 0;
 };
 
+/// Keeps a pass's progress in a state file: puts a saved pass back before the
+/// first block and sees every block edge, where it may save.
+class IScanCheckpoint {
+public:
+    virtual ~IScanCheckpoint() = default;
+    /// After BeginScan: puts the saved scanners and counters back, and gives
+    /// the sectors the saved pass had finished with (`done`, ascending;
+    /// empty when nothing was saved): read and shown to the scanners, or
+    /// tried to the end of their retries. False when the saved pass cannot be
+    /// taken back (the pass ends).
+    virtual bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
+                         std::vector<SectorRange>& done) = 0;
+    /// Between blocks, where every scanner's state is whole: `done` as in
+    /// Restore. `stopping`: the pass ends here on a cancel.
+    virtual void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics,
+                             bool stopping) = 0;
+};
+
 class CIntelligentSearchController final : public IContainerofFileSystemSearchController {
 public:
     static constexpr uint32_t kBlockSectors = 1000;
@@ -42,10 +60,12 @@ public:
         m_policy = std::move(policy);
         m_retryInPlace = retryInPlace;
     }
+    /// Who saves and restores the pass (not owned; null: none).
+    void SetCheckpoint(IScanCheckpoint* checkpoint) { m_checkpoint = checkpoint; }
 
     /// Runs the pass on a worker thread while the calling thread runs `pump`
     /// about every 20 ms. True when the pass ran (to its end or to a cancel);
-    /// false without a device.
+    /// false without a device or when a saved pass could not be restored.
     bool Run(IIntelligentSearchCallback* callback, const MessagePump& pump);
     /// The same pass on the calling thread.
     bool RunHere(IIntelligentSearchCallback* callback);
@@ -63,6 +83,7 @@ public:
 private:
     std::vector<IFileSystemSearchController*> m_controllers;  // non-owning
     IStorageDev* m_device = nullptr;                          // non-owning
+    IScanCheckpoint* m_checkpoint = nullptr;                  // non-owning
     ScanStatistics m_statistics;
     uint64_t m_firstSector = 0;
     uint64_t m_lastSector = UINT64_MAX;

@@ -32,6 +32,14 @@ public:
     CSearchedNTFSPartitionInfo* Merge(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate, bool folder);
 
     [[nodiscard]] bool Contains(const Key& key) const { return m_map.count(key) != 0; }
+    /// Puts back a candidate a saved scan held, after those at its key;
+    /// false when the set is full.
+    bool Restore(std::unique_ptr<CSearchedNTFSPartitionInfo> candidate) {
+        if (!candidate || m_map.size() >= m_limit) return false;
+        const Key key = KeyOf(*candidate);
+        m_map.emplace(key, std::move(candidate));
+        return true;
+    }
     /// The first candidate at `key`, or null.
     [[nodiscard]] CSearchedNTFSPartitionInfo* First(const Key& key) const;
 

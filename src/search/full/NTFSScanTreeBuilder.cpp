@@ -19,6 +19,7 @@
 #include "fs/ntfs/NTFSRecordSet.h"
 #include "fs/ntfs/NTFSTreeBuilder.h"
 #include "fs/ntfs/SystemFiles.h"
+#include "fs/ntfs/VolumeBitmap.h"
 #include "fs/ntfs/VolumeLabel.h"
 #include "fs/tree/BuilderTexts.h"
 #include "fs/tree/StoredFileProperties.h"
@@ -317,39 +318,6 @@ CFileNode* LinkRecords(Tables& tables, const Volume& v, IDIRBuildCallback* callb
     return container;
 }
 
-// The $Bitmap (record 6 of `g`'s table) of the volume at `P` with clusters of
-// `S` sectors: one bit per cluster, as far as `clusters` and a bound allow.
-// Empty when it cannot be read.
-std::vector<uint8_t> ReadVolumeBitmap(const Group& g, uint64_t P, uint32_t S, uint64_t clusters, IStorageDev& device) {
-    constexpr uint64_t kBitmapRecordNumber = 6;
-    constexpr uint64_t kMaxBitmapBytes = 64ull << 20;  // a 2 TiB volume of 4 KiB clusters
-    const int64_t at = MapRecordToSector(g.mft.Location(P, S), kBitmapRecordNumber);
-    if (at < 0) return {};
-    std::vector<uint8_t> record(SectorBytes(g.mft.sectorsPerRecord));
-    if (!device.ReadSectors(record.data(), static_cast<uint64_t>(at), g.mft.sectorsPerRecord)) return {};
-    CFileRecordView view(record, CFileRecordView::Mode::Borrow);
-    if (!view.IsValid() || !IsHiddenSystemFileAfterFixups(view.Record(), u"$Bitmap")) return {};
-    std::vector<NTFSRun> runs;
-    AppendUnnamedDataRuns(view.Record(), runs);
-    const uint64_t sectors = (std::min((clusters + 7) / 8, kMaxBitmapBytes) + kSectorSize - 1) / kSectorSize;
-    std::vector<uint8_t> bitmap(SectorBytes(sectors), 0);
-    uint64_t done = 0;
-    for (const NTFSRun& run : runs) {
-        if (done >= sectors) break;
-        const uint64_t n = run.length > (sectors - done) / S ? sectors - done : run.length * S;
-        if (run.lcn >= 0) {
-            const auto lcn = static_cast<uint64_t>(run.lcn);
-            if (lcn >= clusters || run.length > clusters - lcn) return {};
-            // Unreadable parts count as used: the caller must not call data safe on a guess.
-            if (!device.ReadSectors(bitmap.data() + SectorBytes(done), P + lcn * S, n))
-                std::fill_n(bitmap.data() + SectorBytes(done), SectorBytes(n), 0xFF);
-        }
-        done += n;
-    }
-    bitmap.resize(SectorBytes(done));
-    return bitmap;
-}
-
 // Marks kStateOverwritten on every file below `root` (of the volume `v`)
 // whose clusters the newer volume at `newerStart` (clusters of `newerS`
 // sectors, `bitmap` its $Bitmap) uses. Clusters the bitmap does not cover
@@ -430,7 +398,7 @@ void MarkFilesOverwrittenByNewerVolumes(CFileNode* root, const Volume& v, const 
             if (!g.inPlace) continue;
             ++newer;
             // Without its $Bitmap every cluster of the newer volume may be taken.
-            const std::vector<uint8_t> bitmap = ReadVolumeBitmap(g, o.start, o.sectorsPerCluster, o.clusters, device);
+            const std::vector<uint8_t> bitmap = ReadVolumeBitmap(g.mft, o.start, o.sectorsPerCluster, o.clusters, device);
             MarkOverwritten(root, v, o.start, o.sectorsPerCluster, o.clusters, bitmap);
             break;
         }
@@ -467,6 +435,13 @@ CFileNode* CNTFSSearchController::BuildFileTree(const CSearchedPartitionInfo& pa
     }
     CFileSystemNode* root = AssembleNTFSRoot(container, index, v.start, v.sectorsPerCluster, label);
     MarkFilesOverwrittenByNewerVolumes(root, v, tables, m_keptMftRecords, m_keptTableVolumes, *device);
+    // The volume's own $Bitmap, from a table found where it lies (one known
+    // only from its mirror may sit under a newer volume's data).
+    for (const Group& g : tables.groups) {
+        if (!g.inPlace) continue;
+        root->SetClusterAllocation(ReadVolumeBitmap(g.mft, v.start, v.sectorsPerCluster, v.clusters, *device), v.clusters);
+        break;
+    }
     // The files found by signature in clusters no file of the tree holds.
     if (m_rawServices && m_rawFiles && v.clusters > 0 && root->GetFirstChild()) {
         std::vector<uint8_t> bitmap((v.clusters + 7) / 8, 0);

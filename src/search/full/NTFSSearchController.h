@@ -45,6 +45,8 @@ public:
                                            IDIRBuildCallback* callback) override;
     [[nodiscard]] bool IsSupported(int fileSystemType) const override { return fileSystemType == kFsNtfs; }
     void SetRawTreeBuilder(IRawTreeBuilder* builder) override { m_rawServices = builder; }
+    void SaveState(StateWriter& out) const override;
+    [[nodiscard]] bool LoadState(StateReader& in) override;
 
     /// A candidate for a volume that holds, at device sector `sector`, a
     /// structure at cluster `lcn` with `sectorsPerCluster`: null when the

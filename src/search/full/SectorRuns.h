@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 
+#include "search/full/StateCodec.h"
+
 namespace korvix {
 
 class SectorRuns {
@@ -49,6 +51,27 @@ public:
 
     [[nodiscard]] size_t RunCount() const { return m_runs.size(); }
     void Clear() { m_runs.clear(); }
+
+    void Save(StateWriter& w) const {
+        w.Var(m_runs.size());
+        uint64_t last = 0;
+        for (const auto& [first, count] : m_runs) {
+            w.Var(first - last);
+            w.Var(count);
+            last = first;
+        }
+    }
+    void Load(StateReader& r) {
+        m_runs.clear();
+        const size_t n = r.Count(m_maxRuns, 2);
+        uint64_t last = 0;
+        for (size_t i = 0; i < n && r.Ok(); ++i) {
+            const uint64_t d = r.Var(), count = r.Var();
+            if (d > UINT64_MAX - last || count == 0) r.Fail();
+            last += d;
+            if (r.Ok()) m_runs.emplace(last, count);
+        }
+    }
 
 private:
     size_t m_maxRuns;

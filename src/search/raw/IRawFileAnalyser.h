@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/ByteReader.h"
+#include "search/full/StateCodec.h"
 #include "search/raw/RawFileInfo.h"
 #include "storage/IStorageDev.h"
 
@@ -81,6 +82,14 @@ public:
     /// The first bytes that Match can accept; all 256 when the signature does
     /// not start at offset 0. Lets the scan skip analysers cheaply.
     [[nodiscard]] virtual FirstByteSet FirstBytes() const = 0;
+    /// What the analyser carries from one file to the next, for the scan's
+    /// state file; most carry nothing.
+    virtual void SaveState(StateWriter& out) const { (void)out; }
+    /// Takes back what SaveState wrote; false when the bytes do not hold it.
+    [[nodiscard]] virtual bool LoadState(StateReader& in) {
+        (void)in;
+        return true;
+    }
 
     [[nodiscard]] int GetTypeId() const { return m_typeId; }
     [[nodiscard]] uint64_t MaxFileSize() const { return m_maxFileSize; }

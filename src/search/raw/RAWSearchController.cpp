@@ -32,6 +32,7 @@ void CRAWSearchController::BeginScan() {
     m_historyReady = false;
     m_firstBlockDone = false;
     m_lookBehindPending = false;
+    m_restartHistory = false;
     RawFileReader::Shared().Reset();
 }
 
@@ -53,7 +54,8 @@ int CRAWSearchController::ScanBlock(uint64_t firstSector, uint64_t sectorCount, 
     }
 
     const uint8_t* block = BlockData(firstSector, n);
-    if (!m_firstBlockDone) StartHistory(firstSector);
+    if (!m_firstBlockDone || m_restartHistory) StartHistory(firstSector);
+    m_restartHistory = false;
     // Only whole blocks join the history; reads of a short last block go to the device.
     if (m_historyReady && n == m_blockSize) AppendToHistory(block);
 
@@ -267,6 +269,129 @@ void CRAWSearchController::EndScan() {
     m_fresh.reset();
     m_lookBehindPending = false;
     RawFileReader::Shared().Reset();
+}
+
+void CRAWSearchController::SaveState(StateWriter& w) const {
+    w.Var(m_files ? m_files->size() : 0);
+    uint64_t last = 0;
+    if (m_files) {
+        for (const auto& f : *m_files) {
+            w.Var(f->startSector - last);
+            last = f->startSector;
+            w.Var(f->size);
+            w.SVar(f->fileType);
+            w.SVar(f->analyserType);
+        }
+    }
+    // Files are named by their start sector, which is unique in the set.
+    w.Var(m_requests.size());
+    for (const auto& [first, request] : m_requests) {
+        w.Var(first);
+        w.Var(request.count);
+        w.Var(request.file->startSector);
+        w.Var(request.parameter);
+    }
+    w.Var(m_marker.file ? 1 : 0);
+    if (m_marker.file) {
+        w.Var(m_marker.file->startSector);
+        w.Var(m_marker.firstLength);
+        w.Bytes(ByteSpan(m_marker.first.data(), m_marker.firstLength));
+        w.Var(m_marker.secondLength);
+        w.Bytes(ByteSpan(m_marker.second.data(), m_marker.secondLength));
+        w.Var(m_marker.maxSize);
+        w.Var(m_marker.fromSector);
+    }
+    w.Var(m_waiting.size());
+    for (const CRawFileInfo* f : m_waiting) w.Var(f->startSector);
+    w.Var(m_firstBlockDone ? 1 : 0);
+    w.Var(m_lookBehindPending ? 1 : 0);
+    w.Var(m_nextSector);
+    if (m_lookBehindPending) w.Bytes(m_lookBehind);
+    w.Var(m_analysers.Size());
+    for (size_t a = 0; a < m_analysers.Size(); ++a) {
+        StateWriter part;
+        m_analysers.At(a).SaveState(part);
+        w.SVar(m_analysers.At(a).GetTypeId());
+        w.Part(part);
+    }
+}
+
+bool CRAWSearchController::LoadState(StateReader& r) {
+    if (!m_files) return false;
+    m_files->clear();
+    // Every file takes at least 4 bytes; the set is as large as the scan made it.
+    const size_t count = r.Count(SIZE_MAX, 4);
+    uint64_t last = 0;
+    for (size_t i = 0; i < count && r.Ok(); ++i) {
+        auto f = std::make_unique<CRawFileInfo>();
+        const uint64_t d = r.Var();
+        if ((i > 0 && d == 0) || d > UINT64_MAX - last) r.Fail();
+        last += d;
+        f->startSector = last;
+        f->size = r.Var();
+        const int64_t type = r.SVar(), analyserType = r.SVar();
+        if (type < INT32_MIN || type > INT32_MAX || analyserType < INT32_MIN || analyserType > INT32_MAX) r.Fail();
+        f->fileType = static_cast<int>(type);
+        f->analyserType = static_cast<int>(analyserType);
+        for (size_t a = 0; a < m_analysers.Size() && !f->analyser; ++a)
+            if (m_analysers.At(a).GetTypeId() == f->analyserType) f->analyser = &m_analysers.At(a);
+        // A file of an analyser this scan does not run keeps its size but is never sized again.
+        if (r.Ok()) m_files->insert(m_files->end(), std::move(f));
+    }
+    auto fileAt = [&](uint64_t start) -> CRawFileInfo* {
+        const auto it = m_files->find(start);
+        if (it == m_files->end()) r.Fail();
+        return it == m_files->end() ? nullptr : it->get();
+    };
+    const size_t requests = r.Count(SIZE_MAX, 4);
+    for (size_t i = 0; i < requests && r.Ok(); ++i) {
+        const uint64_t first = r.Var(), n = r.Var();
+        CRawFileInfo* file = fileAt(r.Var());
+        const uint64_t parameter = r.Var();
+        if (r.Ok()) m_requests.emplace_hint(m_requests.end(), first, Request{n, file, parameter});
+    }
+    if (r.Flag()) {
+        m_marker.file = fileAt(r.Var());
+        m_marker.firstLength = r.Count(kMaxPattern);
+        const ByteSpan first = r.Bytes(m_marker.firstLength);
+        m_marker.secondLength = r.Count(kMaxPattern);
+        const ByteSpan second = r.Bytes(m_marker.secondLength);
+        m_marker.maxSize = r.Var();
+        m_marker.fromSector = r.Var();
+        if (m_marker.firstLength == 0) r.Fail();
+        if (r.Ok()) {
+            std::copy(first.begin(), first.end(), m_marker.first.begin());
+            std::copy(second.begin(), second.end(), m_marker.second.begin());
+        }
+    }
+    const size_t waiting = r.Count(SIZE_MAX);
+    for (size_t i = 0; i < waiting && r.Ok(); ++i) {
+        CRawFileInfo* file = fileAt(r.Var());
+        if (file && !file->analyser) r.Fail();
+        if (r.Ok()) m_waiting.push_back(file);
+    }
+    m_firstBlockDone = r.Flag();
+    m_lookBehindPending = r.Flag();
+    m_nextSector = r.Var();
+    if (m_lookBehindPending) {
+        const ByteSpan behind = r.Bytes(kSectorSize);
+        if (r.Ok()) std::copy(behind.begin(), behind.end(), m_lookBehind.begin());
+    }
+    m_restartHistory = m_firstBlockDone;
+    // The analysers of the same settings, in the same order.
+    if (r.Count(m_analysers.Size()) != m_analysers.Size()) r.Fail();
+    for (size_t a = 0; a < m_analysers.Size() && r.Ok(); ++a) {
+        if (r.SVar() != m_analysers.At(a).GetTypeId()) r.Fail();
+        StateReader part = r.Part();
+        if (!m_analysers.At(a).LoadState(part) || !part.Done()) r.Fail();
+    }
+    if (!r.Ok()) {
+        m_requests.clear();
+        m_marker = EndMarker{};
+        m_waiting.clear();
+        m_files->clear();
+    }
+    return r.Ok();
 }
 
 }  // namespace korvix

@@ -40,6 +40,11 @@ public:
     /// scanned data, sizes the files still waiting and frees the buffers.
     void EndScan() override;
     void CollectPartitions(SearchedPartitionList&) override {}
+    /// The file set and the sizings in progress. The history is not kept:
+    /// after a resume it starts anew, and a file sized from before it reads
+    /// those sectors from the device.
+    void SaveState(StateWriter& out) const override;
+    [[nodiscard]] bool LoadState(StateReader& in) override;
     [[nodiscard]] int GetSearchKind() const override { return kSearchKindRaw; }
 
     /// The analysers of the current scan (the records of the set point at them).
@@ -110,6 +115,7 @@ private:
     bool m_firstBlockDone = false;
     bool m_lookBehindPending = false;  // the previous block's last sector is not finished yet
     uint64_t m_nextSector = 0;         // first sector of the block expected next
+    bool m_restartHistory = false;     // resumed from a state: the next block starts the history
 };
 
 }  // namespace korvix

@@ -12,6 +12,7 @@
 #include "ui/crash/DiagnosticFolders.h"
 #include "ui/crash/RoleNames.h"
 #include "ui/pages/PartitionMainFrame.h"
+#include "ui/preview/TempPathName.h"
 #include "ui/text/Languages.h"
 #include "ui/text/UiSettings.h"
 
@@ -28,6 +29,8 @@ int RunWorker(int& argc, char** argv, const QStringList& images) {
         return 1;
     }
     InstallCrashHandler(DiagnosticsOutputFolder(), EventName(kCrashEventGuid));
+    // Preview copies a crashed or killed run could not delete.
+    CTempPathNameSignle::RemoveStale();
     LogInfoA("Worker %s started with %lld image(s)", KORVIX_VERSION, static_cast<long long>(images.size()));
     std::setlocale(LC_ALL, "");
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsName));

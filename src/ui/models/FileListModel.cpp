@@ -11,12 +11,14 @@
 
 #include "fs/tree/FileSystemNode.h"
 #include "fs/tree/SaturatingSize.h"
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 namespace {
 
 constexpr QRgb kCompressedColour = 0xFF0000FF;
 constexpr QRgb kEncryptedColour = 0xFF00A000;
+constexpr QRgb kOverwrittenColour = 0xFFC00000;
 constexpr uint8_t kStateLostFolder = 0x08;
 constexpr uint8_t kStateFoundInFreeSpace = 0x02;
 
@@ -141,9 +143,24 @@ QString FileListModel::TypeName(const QString& name, bool folder) const {
     return typeName;
 }
 
+QString ConditionText(const core::FileConditionReport& report, uint64_t size) {
+    // Strings 700-704 follow the order of FileCondition.
+    QString text = LoadString(700 + static_cast<int>(report.condition));
+    const uint64_t bytes = report.condition == core::FileCondition::PartlyOverwritten ? report.overwrittenBytes
+                           : report.condition == core::FileCondition::PartlyUnreadable ? report.unreadableBytes
+                                                                                       : 0;
+    if (bytes > 0 && size > 0)
+        text += QStringLiteral(" (%1%)").arg(static_cast<int>(static_cast<double>(bytes) * 100.0 / static_cast<double>(size)));
+    return text;
+}
+
 QString FileListModel::GetText(int row, int column) const {
     const IFileProperties* p = Properties(row);
     if (!p) return {};
+    if (column == kCondition) {
+        if (p->IsDirectory() || !m_conditions) return {};
+        return ConditionText(m_conditions->Of(*GetNode(row)), p->GetSize());
+    }
     if (column == kName) return NameOf(*p);
     if (column == kType) return TypeName(NameOf(*p), p->IsDirectory());
     return {};
@@ -210,6 +227,10 @@ QRgb FileListModel::GetTextColour(int row, int /*column*/) const {
     if (!p) return kDefaultTextColour;
     if (p->GetAttributes() & kAttrCompressed) return kCompressedColour;
     if (p->GetAttributes() & kAttrEncrypted) return kEncryptedColour;
+    if (m_conditions && !p->IsDirectory()) {
+        const core::FileCondition c = m_conditions->Of(*GetNode(row)).condition;
+        if (c == core::FileCondition::Overwritten || c == core::FileCondition::PartlyOverwritten) return kOverwrittenColour;
+    }
     return kDefaultTextColour;
 }
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The files of one folder, or of a file search, as the file browser lists
 // them. Columns: 0 name, 1 size, 2 type name, 3 modification time, 4 files
-// count, 5 creation time, 6 last access time.
+// count, 5 creation time, 6 last access time, 7 condition.
 #pragma once
 
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "core/FileCondition.h"
 #include "fs/tree/FileNode.h"
 #include "ui/models/ListModel.h"
 
@@ -28,7 +30,7 @@ struct FolderTotals {
 
 class FileListModel final : public IListModel {
 public:
-    enum Column { kName = 0, kSize, kType, kModified, kFilesCount, kCreated, kAccessed };
+    enum Column { kName = 0, kSize, kType, kModified, kFilesCount, kCreated, kAccessed, kCondition };
 
     /// Where type names come from: the name of a file (or folder) → a
     /// description such as "JPEG image". The default asks the MIME database.
@@ -43,6 +45,9 @@ public:
     /// its list and refreshes its selection totals.
     void SetCheckChangedHandler(std::function<void()> handler) { m_checkChanged = std::move(handler); }
     void SetTypeNameSource(TypeNameSource source) { m_typeNames = std::move(source); }
+    /// Where the condition column and the colour of overwritten files come
+    /// from (shared by the page's lists of one tree); none: both stay empty.
+    void SetConditions(std::shared_ptr<core::CFileConditions> conditions) { m_conditions = std::move(conditions); }
 
     /// The node of `row`; null when out of range.
     [[nodiscard]] CFileNode* GetNode(int row) const;
@@ -68,9 +73,13 @@ private:
     std::vector<CFileNode*> m_nodes;  // non-owning
     TypeNameSource m_typeNames;
     std::function<void()> m_checkChanged;
+    std::shared_ptr<core::CFileConditions> m_conditions;
     mutable QHash<QString, QString> m_typeNameCache;  // upper-case extension -> type name
     mutable QHash<QString, QIcon> m_iconCache;
 };
+
+/// "Good", "Partly overwritten (40%)" and the like: the condition column's text.
+[[nodiscard]] QString ConditionText(const core::FileConditionReport& report, uint64_t size);
 
 /// The type name the MIME database gives a file of that name.
 [[nodiscard]] QString SystemTypeName(const QString& fileName, bool folder);

@@ -8,6 +8,7 @@
 #include "search/full/FATSearchController.h"
 #include "search/full/SearchedNTFSPartitionInfo.h"
 #include "ui/models/SizeText.h"
+#include "ui/text/Strings.h"
 
 namespace korvix::ui {
 namespace {
@@ -98,7 +99,9 @@ QString FullScanPartitionListModel::GetText(int row, int column) const {
     CSearchedPartitionInfo* p = GetPartition(row);
     if (!p) return {};
     switch (column) {
-        case kName: return QStringLiteral("Partition %1 %2").arg(row + 1).arg(FileSystemTypeName(p->fileSystemType));
+        // "Partition 1 FAT32", with the word of the column's title in the user's language.
+        case kName:
+            return QStringLiteral("%1 %2 %3").arg(LoadString(296)).arg(row + 1).arg(FileSystemTypeName(p->fileSystemType));
         case kLabel: return IsFatKind(p->fileSystemType) ? QString::fromStdU16String(p->GetLabel()) : QString();
         case kStart: return QString::number(static_cast<qint64>(p->startSector));
         case kSuggested: return RankPercentText(p->rank);

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pages/RecoverySteps.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/LostPartitionScan.h"
+#include "core/ScanStateFile.h"
 #include "diag/Log.h"
 #include "settings/ScanSettings.h"
 #include "ui/progress/BuildDirectoryDialog.h"
 #include "ui/progress/FullScanDialog.h"
 #include "ui/progress/QuickScanDialog.h"
+#include "ui/pages/DriveList.h"
+#include "ui/text/MessageBoxes.h"
 
 namespace korvix::ui {
 namespace {
@@ -55,9 +60,34 @@ std::optional<std::vector<LostPartitionRecord>> RunQuickSearchStep(QWidget* fram
     return std::move(result.lost);
 }
 
+QString ScanStateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/korvix");
+}
+
 std::unique_ptr<core::FullScanSession> RunFullScanStep(QWidget* frame, CDiskDev& disk) {
     // The scan takes the settings of its start; the dialog cannot change them meanwhile.
     auto session = std::make_unique<core::FullScanSession>(disk, GetScanSettings());
+    // The scan of this disk keeps its state in the user's state folder: an
+    // interrupted one may continue, a finished one open without scanning.
+    const QString folder = ScanStateFolder();
+    if (QDir().mkpath(folder)) {
+        auto [model, serial] = core::DiskModelAndSerial(DevicePath(disk).toStdString());
+        const core::DeviceIdentity identity = core::IdentifyDevice(disk, model, serial);
+        const std::string path = (folder + u'/' + QString::fromStdString(core::StateFileName(identity))).toStdString();
+        bool keep = false;
+        switch (core::PeekStateFile(path, identity)) {
+            case core::SavedScan::Interrupted: keep = ShowMessage(frame, MessageKind::Question, 398); break;
+            case core::SavedScan::Finished: keep = ShowMessage(frame, MessageKind::Question, 399); break;
+            case core::SavedScan::None: break;
+        }
+        if (!keep)
+            QFile::remove(QString::fromStdString(path));
+        session->SetStateFile(path);
+        session->SetDeviceNames(std::move(model), std::move(serial));
+    }
     CIntelligentSearchingDialog dialog(frame);
     if (!disk.IsImageFile())
         dialog.AdviseOnErrors(QString::fromStdString(disk.GetPath()));

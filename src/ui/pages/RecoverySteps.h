@@ -3,6 +3,8 @@
 // main window waits: the quick search, the full scan and tree builds.
 #pragma once
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +26,9 @@ namespace korvix::ui {
 /// A full scan of the whole disk with the current settings; null when it
 /// was cancelled or could not run.
 [[nodiscard]] std::unique_ptr<core::FullScanSession> RunFullScanStep(QWidget* frame, CDiskDev& disk);
+/// Where the full scans keep their state: $XDG_STATE_HOME/korvix, else
+/// ~/.local/state/korvix.
+[[nodiscard]] QString ScanStateFolder();
 
 /// The tree of a lost partition; null when none could be built, it holds
 /// no file, or the user cancelled (`cancelled` tells).

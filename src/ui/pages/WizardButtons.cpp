@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 #include "ui/pages/PageCommands.h"
 #include "ui/text/Fonts.h"
@@ -14,6 +15,12 @@ namespace {
 constexpr int kRowAboveBottom = 36;
 constexpr int kRightMargin = 30;
 constexpr int kLeftMargin = 12;
+constexpr int kTextPadding = 16;
+
+// The design's width, or what a longer text in another language needs.
+int WidthFor(const QPushButton& button) {
+    return std::max(CWizardBtnGroup::kButtonWidth, button.fontMetrics().horizontalAdvance(button.text()) + kTextPadding);
+}
 
 }  // namespace
 
@@ -36,14 +43,13 @@ void CWizardBtnGroup::CreateButtons(QWidget* page) {
 
 QRect CWizardBtnGroup::Layout(int width, int height) {
     const int top = height - kRowAboveBottom;
-    const int nextLeft = width - kRightMargin - kButtonWidth;
-    const int backLeft = nextLeft - 2 - kButtonWidth;
-    const int homeLeft = backLeft - 12 - kButtonWidth;
-    const QSize size(kButtonWidth, kButtonHeight);
-    m_next->setGeometry(QRect(QPoint(nextLeft, top), size));
-    m_back->setGeometry(QRect(QPoint(backLeft, top), size));
-    m_home->setGeometry(QRect(QPoint(homeLeft, top), size));
-    m_help->setGeometry(QRect(QPoint(kLeftMargin, top), size));
+    const int nextLeft = width - kRightMargin - WidthFor(*m_next);
+    const int backLeft = nextLeft - 2 - WidthFor(*m_back);
+    const int homeLeft = backLeft - 12 - WidthFor(*m_home);
+    m_next->setGeometry(nextLeft, top, WidthFor(*m_next), kButtonHeight);
+    m_back->setGeometry(backLeft, top, WidthFor(*m_back), kButtonHeight);
+    m_home->setGeometry(homeLeft, top, WidthFor(*m_home), kButtonHeight);
+    m_help->setGeometry(kLeftMargin, top, WidthFor(*m_help), kButtonHeight);
     return QRect(kLeftMargin, top, width - kLeftMargin - kRightMargin, kButtonHeight);
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <numeric>
 
 #include "fs/tree/FileSystemNode.h"
 #include "ui/models/SizeText.h"
@@ -133,6 +134,7 @@ CSelPathSaveFilesDlg::CSelPathSaveFilesDlg(QWidget* parent, IStorageDev& device,
     pathRow->addWidget(m_path, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ApplyButtonTexts(*buttons, kPathTemplate);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSelPathSaveFilesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CSelPathSaveFilesDlg::reject);
 
@@ -271,6 +273,14 @@ CSaveCompleteDlg::CSaveCompleteDlg(QWidget* parent, const core::RecoveryOutcome&
         layout->addWidget(names);
     }
     if (outcome.failed > 0) line(FillText(LoadString(395), {QString::number(outcome.failed)}));
+    // The conditions, when any file chosen was not good: "12 Good, 3 Overwritten".
+    if (outcome.conditions[0] != std::accumulate(outcome.conditions.begin(), outcome.conditions.end(), 0)) {
+        QStringList parts;
+        for (size_t i = 0; i < outcome.conditions.size(); ++i)
+            if (outcome.conditions[i] > 0)
+                parts << QString::number(outcome.conditions[i]) + u' ' + LoadString(700 + static_cast<int>(i));
+        line(FillText(LoadString(708), {parts.join(QStringLiteral(", "))}));
+    }
     if (outcome.encryptedRawStreams > 0)
         line(QString::number(outcome.encryptedRawStreams) + QStringLiteral(" ") + QString::fromLatin1(kMessageEncryptedRawStream) +
              u'.');
@@ -294,6 +304,7 @@ CSaveCompleteDlg::CSaveCompleteDlg(QWidget* parent, const core::RecoveryOutcome&
     m_lines << LoadString(309) + m_folder;
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    ApplyButtonTexts(*buttons, kResultTemplate);
     auto* open = buttons->addButton(ControlText(kResultTemplate, 1009, QStringLiteral("Open Saved Path")),
                                     QDialogButtonBox::ActionRole);
     open->setObjectName(QStringLiteral("openSavedPath"));

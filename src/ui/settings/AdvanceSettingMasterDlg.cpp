@@ -30,6 +30,7 @@ CAdvanceSettingMasterDlg::CAdvanceSettingMasterDlg(ScanSettings& settings, QWidg
     auto* tabs = new QTabWidget(this);
     tabs->addTab(m_rawPage, LoadString(183));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ApplyButtonTexts(*buttons, kTemplate);
     QPushButton* defaults = buttons->addButton(ControlText(kTemplate, kDefaultButton, QStringLiteral("Default")),
                                                QDialogButtonBox::ResetRole);
     defaults->setObjectName(QStringLiteral("defaultButton"));

@@ -2,11 +2,16 @@
 #include "ui/text/Languages.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "ui/text/DRConfig.h"
@@ -61,27 +66,13 @@ constexpr char kAddYourLanguageText[] = "+Add Your Lang.";
 QString g_code = QStringLiteral("EN");
 uint16_t g_applied = 1033;
 
-// Primary language ids of the languages the table knows, plus a few that
-// must fall back to English rather than be mistaken for one of them.
-uint16_t PrimaryOf(QLocale::Language language) {
-    switch (language) {
-        case QLocale::Chinese: return 4;
-        case QLocale::German: return 7;
-        case QLocale::English: return 9;
-        case QLocale::Spanish: return 10;
-        case QLocale::French: return 12;
-        case QLocale::Hungarian: return 14;
-        case QLocale::Italian: return 16;
-        case QLocale::Japanese: return 17;
-        case QLocale::Korean: return 18;
-        case QLocale::Dutch: return 19;
-        case QLocale::Polish: return 21;
-        case QLocale::Portuguese: return 22;
-        case QLocale::Russian: return 25;
-        case QLocale::Turkish: return 31;
-        default: return 0;
-    }
-}
+// Language codes of locale names ("de_DE.UTF-8") and their primary ids:
+// the languages of the table, plus a few that must fall back to English
+// rather than be mistaken for one of them.
+constexpr std::array<std::pair<std::string_view, uint16_t>, 14> kLocaleLanguages = {{
+    {"zh", 4}, {"de", 7}, {"en", 9}, {"es", 10}, {"fr", 12}, {"hu", 14}, {"it", 16},
+    {"ja", 17}, {"ko", 18}, {"nl", 19}, {"pl", 21}, {"pt", 22}, {"ru", 25}, {"tr", 31},
+}};
 
 QLocale LocaleOf(uint16_t appliedId) {
     switch (appliedId) {
@@ -102,6 +93,30 @@ QLocale LocaleOf(uint16_t appliedId) {
     }
 }
 
+// The toolkit's own texts (the Yes, No and OK of message boxes, the file
+// dialog) come from its translation catalogue where the system has one;
+// without it they stay English, as before.
+void InstallToolkitTexts(const QLocale& locale) {
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (locale.language() == QLocale::English)
+        return;
+    auto* translator = new QTranslator;
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
 }  // namespace
 
 const LanguageRow& LanguageRowFor(uint16_t languageId) {
@@ -114,19 +129,35 @@ const LanguageRow& LanguageRowFor(uint16_t languageId) {
     return kEnglish;
 }
 
-uint16_t SystemLanguageId() {
-    const QLocale system = QLocale::system();
-    const uint16_t primary = PrimaryOf(system.language());
-    if (primary == 0)
-        return 1033;
-    uint16_t sublanguage = 1;
-    if (primary == 4) {
-        const bool simplified = system.script() == QLocale::SimplifiedChineseScript ||
-                                (system.script() == QLocale::AnyScript && system.territory() != QLocale::Taiwan &&
-                                 system.territory() != QLocale::HongKong && system.territory() != QLocale::Macao);
-        sublanguage = simplified ? 2 : 1;
+uint16_t LanguageIdForLocaleName(const QString& name) {
+    // language[_territory][.codeset][@modifier]; "C" and "POSIX" are English.
+    const QString base = name.section(u'.', 0, 0).section(u'@', 0, 0);
+    const QString language = base.section(u'_', 0, 0).toLower();
+    const QStringList territory = base.section(u'_', 1).toUpper().split(u'_');
+    for (const auto& [code, primary] : kLocaleLanguages) {
+        if (language != QLatin1String(code.data(), static_cast<qsizetype>(code.size())))
+            continue;
+        if (primary != 4)
+            return static_cast<uint16_t>(primary | 1 << 10);
+        // Taiwan, Hong Kong and Macao write traditional characters; China
+        // and Singapore simplified ones, as does a bare "zh".
+        const bool traditional = territory.contains(u"TW") || territory.contains(u"HK") ||
+                                 territory.contains(u"MO") || territory.contains(u"HANT");
+        return traditional ? 1028 : 2052;
     }
-    return static_cast<uint16_t>(primary | sublanguage << 10);
+    return 1033;
+}
+
+uint16_t SystemLanguageId() {
+    // The locale of messages, as the C library picks it: the first of these
+    // that is set. Only the name counts, so a locale the system never
+    // generated still chooses its language.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return LanguageIdForLocaleName(name);
+    }
+    return 1033;
 }
 
 uint32_t SavedLanguageChoice() { return UserSetting(QStringLiteral("nSelectLang"), 0U).toUInt(); }
@@ -159,6 +190,7 @@ bool SetLanguage(uint16_t languageId, const char* localeName, int resourceId) {
     }
     InstallResourceManager(std::move(manager));
     QLocale::setDefault(LocaleOf(languageId));
+    InstallToolkitTexts(LocaleOf(languageId));
     g_applied = languageId;
     return true;
 }

@@ -23,7 +23,12 @@ struct LanguageRow {
 /// Chinese, by the range of the whole id. Unknown languages give English.
 [[nodiscard]] const LanguageRow& LanguageRowFor(uint16_t languageId);
 
-/// The system's language as a 16-bit language id (primary | sublanguage << 10).
+/// The language id of a locale name such as "de_DE.UTF-8" or "zh_TW"
+/// (primary | sublanguage << 10); English for "C" and unknown languages.
+[[nodiscard]] uint16_t LanguageIdForLocaleName(const QString& name);
+
+/// The system's language as a 16-bit language id: that of the locale of
+/// messages (LC_ALL, LC_MESSAGES, then LANG), English when none is set.
 [[nodiscard]] uint16_t SystemLanguageId();
 
 /// Chooses and applies a language; id 0 means the saved choice, or the

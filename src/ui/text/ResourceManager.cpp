@@ -3,6 +3,8 @@
 
 #include <tinyxml2.h>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <array>
@@ -105,6 +107,7 @@ std::unique_ptr<XmlResourceManager> XmlResourceManager::Parse(const QByteArray& 
         return nullptr;
     }
     auto manager = std::unique_ptr<XmlResourceManager>(new XmlResourceManager);
+    (void)IntAttribute(*root, "LANGID", manager->m_languageId);
     for (auto* element = root->FirstChildElement(); element; element = element->NextSiblingElement()) {
         const std::string_view kind = element->Name();
         int id = 0;
@@ -133,6 +136,13 @@ std::unique_ptr<XmlResourceManager> XmlResourceManager::Parse(const QByteArray& 
 }
 
 std::optional<QString> XmlResourceManager::String(int id) const { return Find(m_strings, id); }
+std::vector<int> XmlResourceManager::StringIds() const {
+    std::vector<int> ids;
+    ids.reserve(m_strings.size());
+    for (const auto& entry : m_strings)
+        ids.push_back(entry.first);
+    return ids;
+}
 std::optional<QString> XmlResourceManager::MenuCaption(int menuId, int commandId) const {
     return Find(m_menuItems, std::pair{menuId, commandId});
 }
@@ -156,6 +166,15 @@ QString ControlText(int dialogId, int controlId, const QString& english) {
 }
 QString MenuText(int menuId, int commandId, const QString& english) {
     return CurrentResourceManager().MenuCaption(menuId, commandId).value_or(english);
+}
+
+void ApplyButtonTexts(QDialogButtonBox& box, int dialogId) {
+    const std::pair<QDialogButtonBox::StandardButton, int> buttons[] = {{QDialogButtonBox::Ok, 1},
+                                                                         {QDialogButtonBox::Cancel, 2}};
+    for (const auto& [which, control] : buttons)
+        if (QPushButton* button = box.button(which))
+            if (auto text = CurrentResourceManager().ControlCaption(dialogId, control))
+                button->setText(*text);
 }
 
 }  // namespace korvix::ui

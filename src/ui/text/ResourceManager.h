@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+class QDialogButtonBox;
 
 namespace korvix::ui {
 
@@ -46,8 +49,12 @@ public:
     std::optional<QString> ControlCaption(int dialogId, int controlId) const override;
 
     [[nodiscard]] size_t StringCount() const { return m_strings.size(); }
+    [[nodiscard]] std::vector<int> StringIds() const;
+    /// The root's LANGID: which language the file says it holds (0 when absent).
+    [[nodiscard]] int DeclaredLanguageId() const { return m_languageId; }
 
 private:
+    int m_languageId = 0;
     std::map<int, QString> m_strings;
     std::map<std::pair<int, int>, QString> m_menuItems;  // (menu, command)
     std::map<int, QString> m_dialogCaptions;
@@ -64,5 +71,9 @@ void InstallResourceManager(std::unique_ptr<IResourceManager> manager);
 [[nodiscard]] QString DialogText(int dialogId, const QString& english);
 [[nodiscard]] QString ControlText(int dialogId, int controlId, const QString& english);
 [[nodiscard]] QString MenuText(int menuId, int commandId, const QString& english);
+
+/// The OK (control 1) and Cancel (control 2) buttons of `box` in the texts
+/// the translation gives dialog `dialogId`; the toolkit's own otherwise.
+void ApplyButtonTexts(QDialogButtonBox& box, int dialogId);
 
 }  // namespace korvix::ui

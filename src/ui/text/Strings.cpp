@@ -23,6 +23,13 @@ constexpr EnglishText kEnglish[] = {
 
 static_assert(std::ranges::is_sorted(kEnglish, {}, &EnglishText::id));
 
+// The engine's texts that the table above does not hold.
+constexpr int kEngineTextIds[] = {
+    kTextDisposeRawFiles,   kTextRawFiles,          kTextReadingPartitionInfo, kTextBuildingFatTree,
+    kTextBuildingFilesToDir, kTextReadingFatParameters, kTextLostDir,           kTextGetNtfsProperties,
+    kTextBuildingNtfsTree,  kTextReadingNtfsMeta,   kTextLostFiles,
+};
+
 QString FromU16(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -37,6 +44,17 @@ QString EnglishString(int id) {
     if (std::u16string text = DefaultBuilderText(id); !text.empty())
         return FromU16(text);
     return FromU16(DefaultRawText(id));
+}
+
+std::vector<int> EnglishStringIds() {
+    std::vector<int> ids;
+    for (const EnglishText& text : kEnglish)
+        ids.push_back(text.id);
+    for (int id : kEngineTextIds)
+        if (!std::ranges::binary_search(ids, id))
+            ids.push_back(id);
+    std::ranges::sort(ids);
+    return ids;
 }
 
 QString LoadString(int id) {

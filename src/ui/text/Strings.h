@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace korvix::ui {
 
@@ -14,5 +15,9 @@ namespace korvix::ui {
 
 /// The built-in English text of `id` ("" when unknown).
 [[nodiscard]] QString EnglishString(int id);
+
+/// Every id that has a built-in English text, ascending: the table's and
+/// the engine's (folder names, stages), which a translation covers too.
+[[nodiscard]] std::vector<int> EnglishStringIds();
 
 }  // namespace korvix::ui

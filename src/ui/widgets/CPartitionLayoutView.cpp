@@ -140,7 +140,9 @@ void CPartitionLayoutView::PaintBlock(QPainter& painter, const Block& block) con
         painter.setPen(QColor(kText));
         painter.setClipRect(r);
         const QFontMetrics metrics(painter.font());
-        const double lineHeight = metrics.height() + 1;
+        // Fonts with tall line boxes (the CJK ones) share the lane's height
+        // out among the three lines rather than lose the third.
+        const double lineHeight = std::min<double>(metrics.height() + 1, textArea.height() / 3);
         const QString lines[3] = {
             block.info.name,
             SizeText(SectorBytes(block.info.endSector > block.info.startSector ? block.info.endSector - block.info.startSector : 0)) + QStringLiteral(", ") +

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -14,7 +15,13 @@ namespace korvix::ui {
 QString FileTimeText(uint64_t filetime) {
     if (filetime == 0) return {};
     const auto seconds = static_cast<qint64>(filetime / kFileTimeTicksPerSecond) - kFileTimeEpochToUnix;
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), QLocale::ShortFormat);
+    // The Chinese of Taiwan writes its short time "Bh:mm", whose day-period
+    // letter B the toolkit prints as it stands; "AP" gives the same 上午/下午.
+    const QLocale locale;
+    QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    static const QRegularExpression dayPeriod(QStringLiteral("B+"));
+    format.replace(dayPeriod, QStringLiteral("AP"));
+    return locale.toString(QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(), format);
 }
 
 QString CellText(const IListModel& model, int row, const ListColumn& column) {

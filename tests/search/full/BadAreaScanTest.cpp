@@ -183,6 +183,112 @@ TEST(BadAreaScan, TimeBudgetLeavesTheRestUntriedAndTheMapListsIt) {
     for (const RescueMapBlock& b : read.Blocks()) EXPECT_TRUE(b.status == '+' || b.status == '-' || b.status == '?');
 }
 
+// Saves what the pass finished with at every block edge and gives it back.
+class KeptPass final : public IScanCheckpoint {
+public:
+    bool Restore(uint64_t, uint64_t, ScanStatistics&, std::vector<SectorRange>& out) override {
+        out = done;
+        return true;
+    }
+    void AtBlockEdge(const std::vector<SectorRange>& finished, const ScanStatistics&, bool) override {
+        done = finished;
+    }
+    Ranges done;
+};
+
+// Cancels once it has been asked `after` + 1 times: after that many blocks.
+class StopAfter final : public IIntelligentSearchCallback {
+public:
+    explicit StopAfter(int after) : m_left(after) {}
+    void ReportProgress(uint64_t) override {}
+    void BeginProgress(uint64_t, uint64_t) override {}
+    bool IsCancelled() override { return m_left-- <= 0; }
+    void GetStatistics(ScanStatistics&) override {}
+    void SetStatistics(const ScanStatistics&) override {}
+
+private:
+    int m_left;
+};
+
+// A pass stopped and continued from its checkpoint: finished blocks are not
+// read or shown again, bad blocks already tried are not tried again, and
+// blocks set aside or skipped before the stop are still come back to.
+TEST(BadAreaScan, ContinuedPassReadsOnlyWhatTheCheckpointLeftOpen) {
+    const Ranges bad = {{3000, 5}, {12500, 3}};
+    constexpr uint64_t kSectors = 20000;
+    const struct {
+        const char* name;
+        int stopAfter;  // blocks (read, failed or returned to) before the stop
+    } cases[] = {
+        {"before the first bad area", 2},
+        {"bad block set aside, next skipped", 5},
+        {"both bad areas waiting", 16},
+        {"in the return pass", 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryStorageDev disk(kSectors);
+        disk.FillWithSectorNumbers();
+        for (const SectorRange& r : bad)
+            for (uint64_t s = r.first; s < r.first + r.count; ++s) disk.FailSector(s);
+        ShownBlocks scanner;
+        KeptPass kept;
+        BadAreaPolicy policy;
+        policy.nowMs = [] { return uint64_t{0}; };
+        {
+            CIntelligentSearchController first;
+            first.SetDevice(&disk);
+            first.AddController(&scanner);
+            first.SetBadAreaPolicy(policy);
+            first.SetCheckpoint(&kept);
+            StopAfter stop(c.stopAfter);
+            ASSERT_TRUE(first.RunHere(&stop));
+            ASSERT_TRUE(first.WasCancelled());
+        }
+        const Ranges saved = kept.done;  // the second run saves its own
+        for (const SectorRange& r : saved) {
+            EXPECT_EQ(r.first % 1000, 0u) << "whole blocks only";
+            EXPECT_TRUE((r.first + r.count) % 1000 == 0 || r.first + r.count == kSectors);
+        }
+        CIntelligentSearchController second;
+        second.SetDevice(&disk);
+        second.AddController(&scanner);
+        second.SetBadAreaPolicy(policy);
+        second.SetCheckpoint(&kept);
+        ASSERT_TRUE(second.RunHere(nullptr));
+        ASSERT_FALSE(second.WasCancelled());
+
+        // Every block with a good sector shown once over both runs.
+        std::vector<uint64_t> shown = scanner.blocks;
+        std::sort(shown.begin(), shown.end());
+        std::vector<uint64_t> all(kSectors / 1000);
+        for (uint64_t b = 0; b < all.size(); ++b) all[b] = b;
+        EXPECT_EQ(shown, all);
+        EXPECT_EQ(scanner.staleBytes, 0);
+        // Good blocks read once; the read-ahead may have fetched one block
+        // more when the stop came.
+        const std::vector<int> counts = ReadCounts(disk);
+        uint64_t extra = 0;
+        for (uint64_t s = 0; s < kSectors; ++s) {
+            const bool inBadBlock = std::any_of(bad.begin(), bad.end(), [&](const SectorRange& r) {
+                return s / 1000 >= r.first / 1000 && s / 1000 <= (r.first + r.count - 1) / 1000;
+            });
+            if (inBadBlock) {
+                ASSERT_LE(counts[s], 3) << "sector " << s << ": a whole read, one more after the stop, one retry";
+            } else {
+                ASSERT_GE(counts[s], 1) << s;
+                extra += static_cast<uint64_t>(counts[s] - 1);
+            }
+        }
+        EXPECT_LE(extra, 1000u);
+        // Bad sectors tried before the stop are not tried again.
+        for (const SectorRange& r : bad)
+            if (InRanges(saved, r.first)) EXPECT_FALSE(InRanges(second.GetUnreadable(), r.first));
+            else EXPECT_TRUE(InRanges(second.GetUnreadable(), r.first));
+        EXPECT_TRUE(second.GetUntried().empty());
+    }
+}
+
 // The way before: each failing block is read again sector by sector at once.
 TEST(BadAreaScan, InPlaceRetryStaysSelectable) {
     test::MemoryStorageDev disk(5000);

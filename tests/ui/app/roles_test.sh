@@ -107,9 +107,16 @@ check "log made anew" 1 "$(grep -c 'started with' "$tmp/bin/kprlog.log")"
 
 # Where the program's folder cannot be written, log and dump go to the state
 # folder. Root may write anywhere, so as root this part runs as nobody.
+# The crash event is a named semaphore in /dev/shm: a root made by a plain
+# chroot may have /dev/shm writable by root alone, and then nobody has no
+# crash event at all (a real system mounts it for everyone).
 run_as=()
 [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-if [ "$(id -u)" -ne 0 ] || [ ${#run_as[@]} -gt 0 ]; then
+if [ ${#run_as[@]} -gt 0 ] && ! "${run_as[@]}" test -w /dev/shm; then
+    echo "skip: files from the state folder (nobody cannot write /dev/shm here)"
+    run_as=(skip)
+fi
+if [ "${run_as[0]:-}" != skip ] && { [ "$(id -u)" -ne 0 ] || [ ${#run_as[@]} -gt 0 ]; }; then
     ro="$tmp/ro"
     mkdir -p "$ro/bin" "$ro/state" "$ro/run"
     cp "$gui" "$ro/bin/korvix-gui"

@@ -253,9 +253,7 @@ TEST_F(FileBrowserTest, TheTreeHoldsTheFoldersAndTheListTheChosenFoldersFiles) {
     EXPECT_EQ(page.Tabs().tabText(0), LoadString(253));
     EXPECT_EQ(page.Buttons().Next()->text(), u"Save >");
     EXPECT_EQ(page.Buttons().Next()->toolTip(), LoadString(255));
-    for (int command : {kCmdSearchFiles, kCmdFindFile, kCmdThumbnail})
-        EXPECT_FALSE(page.Toolbar().Button(command)->isEnabled()) << command;
-    for (int command : {kCmdUp, kCmdSelectAll, kCmdDeselectAll})
+    for (int command : {kCmdSearchFiles, kCmdFindFile, kCmdThumbnail, kCmdUp, kCmdSelectAll, kCmdDeselectAll})
         EXPECT_TRUE(page.Toolbar().Button(command)->isEnabled()) << command;
     EXPECT_EQ(page.TotalText(), FillText(LoadString(327), {SizeText(Stats().totalSize), QString::number(Stats().files)}));
     EXPECT_EQ(page.SelectedText(), u"Selected 0.000 B in 0 files.");

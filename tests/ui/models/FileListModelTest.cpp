@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/VolumeSource.h"
+#include "support/Fixtures.h"
+#include "support/StubProgress.h"
 #include "ui/models/FileThumbnailModel.h"
 #include "ui/models/SizeText.h"
 #include "ui/support/SmallFileTree.h"
@@ -143,6 +146,50 @@ TEST_F(FileListModelTest, ThumbnailAdapterForwardsAndKeepsTheBaseColour) {
     EXPECT_EQ(thumbs.GetTextColour(big), kDefaultTextColour);
     thumbs.SetCheckState(big, kCheckOn);
     EXPECT_EQ(thumbs.GetCheckState(big), kCheckOn);
+}
+
+}  // namespace
+}  // namespace korvix::ui
+
+namespace korvix::ui {
+namespace {
+
+// The condition column over a FAT volume whose deleted files new files
+// partly took (tools/make-condition-fixtures.sh): the overwritten ones in red.
+TEST(FileListModelConditions, ColumnTextAndRedForOverwritten) {
+    std::string error;
+    test::StubProgress progress;
+    auto opened = core::OpenVolumeTree({test::Fixture("cond-fat.img").string()}, {core::VolumeSource::Kind::At, 0},
+                                       DefaultScanSettings(), progress, {}, error);
+    ASSERT_NE(opened, nullptr) << error;
+    CFileNode* old = nullptr;
+    for (CFileNode* c = opened->tree->GetFirstChild(); c; c = c->GetNextSibling())
+        if (std::u16string_view(c->GetProperties()->GetName()) == u"Old") old = c;
+    ASSERT_NE(old, nullptr);
+    FileListModel model(old);
+    auto conditions = std::make_shared<core::CFileConditions>(opened->source);
+    EXPECT_EQ(model.GetText(0, FileListModel::kCondition), QString());  // none given: empty
+    model.SetConditions(conditions);
+    int overwritten = 0, good = 0;
+    for (int r = 0; r < model.GetRowCount(); ++r) {
+        const core::FileConditionReport report = conditions->Of(*model.GetNode(r));
+        const QString text = model.GetText(r, FileListModel::kCondition);
+        const bool red = model.GetTextColour(r, FileListModel::kName) == qRgb(0xC0, 0, 0);
+        if (report.condition == core::FileCondition::Overwritten) {
+            ++overwritten;
+            EXPECT_EQ(text, QStringLiteral("Overwritten"));
+            EXPECT_TRUE(red) << r;
+        } else if (report.condition == core::FileCondition::PartlyOverwritten) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Partly overwritten ("))) << text.toStdString();
+            EXPECT_TRUE(red) << r;
+        } else {
+            ++good;
+            EXPECT_EQ(text, QStringLiteral("Good"));
+            EXPECT_FALSE(red) << r;
+        }
+    }
+    EXPECT_GT(overwritten, 0);
+    EXPECT_GT(good, 30);  // the 30 files never deleted, and the deleted ones left alone
 }
 
 }  // namespace

@@ -5,13 +5,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "core/DeviceArgument.h"
+#include "core/FullScan.h"
+#include "settings/ScanSettings.h"
 #include "ui/models/FullScanPartitionListModel.h"
 #include "ui/pages/DlgHeader.h"
 #include "ui/pages/DriveList.h"
@@ -22,6 +30,7 @@
 #include "ui/pages/PageCommands.h"
 #include "ui/pages/PartitionMainFrame.h"
 #include "ui/pages/RecModeController.h"
+#include "ui/pages/RecoverySteps.h"
 #include "ui/text/Languages.h"
 #include "ui/text/MessageBoxes.h"
 #include "ui/text/Strings.h"
@@ -54,6 +63,8 @@ public:
 
 class PageFlowTest : public ::testing::Test {
 protected:
+    // Full scans keep their state in a folder of each test's own.
+    void SetUp() override { qputenv("XDG_STATE_HOME", stateHome.path().toUtf8()); }
     void TearDown() override { (void)SelectLanguage(9); }
 
     // A main window listing `image` after the machine's drives.
@@ -70,8 +81,24 @@ protected:
     }
     static void Settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    QTemporaryDir stateHome;
     Messages messages;
     std::unique_ptr<CPartitionMainFrame> frame;
+};
+
+// Stops a full scan before block `stopAt`.
+class StopScanAt final : public IIntelligentSearchCallback {
+public:
+    explicit StopScanAt(uint64_t stopAt) : m_stopAt(stopAt) {}
+    void ReportProgress(uint64_t block) override { m_next = block + 1; }
+    void BeginProgress(uint64_t, uint64_t) override {}
+    [[nodiscard]] bool IsCancelled() override { return m_next >= m_stopAt; }
+    void GetStatistics(ScanStatistics& out) override { out = ScanStatistics{}; }
+    void SetStatistics(const ScanStatistics&) override {}
+
+private:
+    uint64_t m_stopAt;
+    uint64_t m_next = 0;
 };
 
 TEST_F(PageFlowTest, NextWithoutADriveAsksForOne) {
@@ -163,6 +190,69 @@ TEST_F(PageFlowTest, FullScanChecksTheSuggestedAndBuildsAtMostEight) {
     EXPECT_EQ(Top(), page);
 }
 
+TEST_F(PageFlowTest, ChoosingTheDiskAgainOffersToContinueOrOpenItsSavedScan) {
+    auto fullScanPage = [&]() -> CLRFullScanPartitionPage* {
+        frame.reset();
+        messages.shown.clear();
+        Open(Fixture("many-volumes.img"));
+        ChooseImageAndNext();
+        auto* lost = qobject_cast<CLRLostPartitionPage*>(Top());
+        if (!lost)
+            return nullptr;
+        lost->RunCommand(kCmdFullScan);
+        return qobject_cast<CLRFullScanPartitionPage*>(Top());
+    };
+    // The first scan asks nothing and keeps its results for this disk.
+    CLRFullScanPartitionPage* page = fullScanPage();
+    ASSERT_TRUE(page) << "no full-scan page";
+    EXPECT_TRUE(messages.shown.empty());
+    const int rows = page->Model().GetRowCount();
+    const QStringList saved = QDir(ScanStateFolder()).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const std::string path = (ScanStateFolder() + u'/' + saved[0]).toStdString();
+
+    const auto written = [&] { return QFileInfo(QString::fromStdString(path)).lastModified(); };
+    const QDateTime firstWritten = written();
+
+    messages.answerYes = true;  // open the saved results: nothing scanned, nothing written
+    page = fullScanPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], LoadString(399));
+    EXPECT_EQ(page->Model().GetRowCount(), rows);
+    EXPECT_EQ(written(), firstWritten);
+
+    // A scan of the disk that stopped after 5 blocks: continued on Yes.
+    {
+        std::string error;
+        core::OpenedDevice device = core::OpenDeviceArgument(Fixture("many-volumes.img"), error);
+        ASSERT_TRUE(device.disk) << error;
+        QFile::remove(QString::fromStdString(path));
+        core::FullScanSession session(*device.disk, GetScanSettings());
+        session.SetStateFile(path, std::chrono::hours(1));
+        StopScanAt stop(5);
+        ASSERT_TRUE(session.Run(stop, {}));
+        ASSERT_TRUE(session.WasCancelled());
+    }
+    page = fullScanPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], LoadString(398));
+    EXPECT_EQ(page->Model().GetRowCount(), rows);
+
+    messages.answerYes = false;  // scan again: the results written anew
+    const QDateTime continuedWritten = written();
+    QTest::qWait(20);
+    page = fullScanPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], LoadString(399));
+    EXPECT_EQ(page->Model().GetRowCount(), rows);
+    EXPECT_EQ(QDir(ScanStateFolder()).entryList(QDir::Files), saved);
+    EXPECT_GT(written(), continuedWritten);
+    frame.reset();
+}
+
 TEST_F(PageFlowTest, NothingLostOffersTheFullScanWhichCanBeCancelled) {
     Open(Fixture("demo.img"));  // its table still lists both volumes
     bool offered = false;
@@ -177,23 +267,35 @@ TEST_F(PageFlowTest, NothingLostOffersTheFullScanWhichCanBeCancelled) {
     EXPECT_EQ(frame->Controller().Depth(), 1u);
 }
 
-TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInGerman) {
+TEST_F(PageFlowTest, LanguageSwitchRebuildsTheHomePageInEachLanguage) {
     Open(Fixture("demo.img"));
-    CBasePage* before = Top();
-    QTimer::singleShot(100, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* action : menu->actions())
-            if (action->data().toInt() == 7)
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);  // chosen as a user chooses it
-    });
-    Home().RunCommand(kCmdLanguage);
-    Settle();
-    ASSERT_NE(Top(), before);
-    EXPECT_EQ(frame->Controller().Depth(), 1u);
-    EXPECT_EQ(Home().Header().Instruction(), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
-    EXPECT_EQ(CurrentLanguageCode(), u"DE");
+    const QString english = LoadString(286);
+    const std::pair<int, const char16_t*> languages[] = {{7, u"DE"},  {10, u"ES"}, {22, u"PT"},   {16, u"IT"},
+                                                         {12, u"FR"}, {17, u"JP"}, {19, u"NL"},   {31, u"TR"},
+                                                         {2052, u"CN"}, {1028, u"ZH"}, {9, u"EN"}};
+    for (const auto& [command, code] : languages) {
+        SCOPED_TRACE(command);
+        CBasePage* before = Top();
+        QTimer::singleShot(100, [command = command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == command)
+                    menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);  // chosen as a user chooses it
+        });
+        Home().RunCommand(kCmdLanguage);
+        Settle();
+        ASSERT_NE(Top(), before);
+        EXPECT_EQ(frame->Controller().Depth(), 1u);
+        EXPECT_EQ(CurrentLanguageCode(), QString::fromUtf16(code));
+        EXPECT_EQ(Home().Header().Instruction(), LoadString(286));
+        if (command == 7) {
+            EXPECT_EQ(Home().Header().Instruction(), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
+        }
+        EXPECT_EQ(Home().Header().Instruction() == english, command == 9);
+    }
+    EXPECT_TRUE(messages.shown.empty());  // no "Set locale failed."
 }
 
 }  // namespace

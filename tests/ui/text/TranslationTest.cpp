@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <optional>
+
 #include "ui/text/Languages.h"
 #include "ui/text/ResourceManager.h"
 #include "ui/text/Strings.h"
@@ -98,7 +103,7 @@ TEST_F(LanguageSelectionTest, GermanReplacesTheHomePageTexts) {
     EXPECT_EQ(CurrentLanguageCode(), u"DE");
     EXPECT_EQ(AppliedLanguageId(), 1031);
     EXPECT_EQ(LoadString(286), u"Bitte wählen Sie das Laufwerk, das Sie wiederherstellen möchten.");
-    EXPECT_EQ(LoadString(268), EnglishString(268));  // a text the translation lacks stays English
+    EXPECT_EQ(LoadString(268), u"Bitte wählen Sie eine Partition zur Wiederherstellung.");
 }
 
 TEST_F(LanguageSelectionTest, AMissingTranslationKeepsThePreviousTexts) {
@@ -119,6 +124,166 @@ TEST_F(LanguageSelectionTest, MenuChoiceIsSavedAndUsedAtTheNextStart) {
     EXPECT_EQ(ApplyLanguageMenuChoice(0), LanguageMenuResult::NothingChosen);
     EXPECT_EQ(ApplyLanguageMenuChoice(1049), LanguageMenuResult::Failed);
     EXPECT_EQ(SavedLanguageChoice(), 7u);  // a failed choice is not saved
+}
+
+TEST_F(LanguageSelectionTest, ABrokenTranslationKeepsThePreviousTexts) {
+    ASSERT_TRUE(SelectLanguage(1031));
+    EXPECT_FALSE(SelectLanguage(1045));  // the test's own Polish file is cut short
+    EXPECT_EQ(CurrentLanguageCode(), u"PL");
+    EXPECT_EQ(AppliedLanguageId(), 1031);
+    EXPECT_EQ(LoadString(289), u"Aktualisieren");
+}
+
+// What a translation must keep of the English text: printf conversions in
+// their order, numbered arguments in any order, line breaks, "@n{...}"
+// markers, accelerator marks and markup tags.
+struct Markers {
+    QStringList conversions, arguments, atMarkers, tags;
+    qsizetype lineBreaks = 0, accelerators = 0;
+    bool operator==(const Markers&) const = default;
+};
+
+QStringList AllMatches(const QRegularExpression& pattern, const QString& text) {
+    QStringList found;
+    for (const auto& match : pattern.globalMatch(text)) found << match.captured();
+    return found;
+}
+
+Markers MarkersOf(const QString& text) {
+    static const QRegularExpression conversion(R"(%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:I64|ll|l|h)?[diouxXeEfgGcsSp]))");
+    static const QRegularExpression argument(R"(%\d+)");
+    static const QRegularExpression at(R"(@n\{[^}]*\})");
+    static const QRegularExpression tag(R"(</?[a-zA-Z][^>]*>)");
+    static const QRegularExpression accelerator(R"(&[^\s&])");
+    Markers markers{AllMatches(conversion, text), AllMatches(argument, text), AllMatches(at, text),
+                    AllMatches(tag, text), text.count(u'\n'), AllMatches(accelerator, text).size()};
+    markers.arguments.sort();
+    return markers;
+}
+
+TEST(TextMarkersTest, ATranslationThatDropsOrReordersAMarkerDiffers) {
+    struct Case {
+        const char16_t* english;
+        const char16_t* translated;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"You have %s selected in %d files", u"%s in %d Dateien ausgewählt", true},
+        {u"You have %s selected in %d files", u"%d Dateien, %s ausgewählt", false},
+        {u"Rank: %.2f%%", u"Rang: %.2f%", false},
+        {u"%1 files in %2 folders", u"%2 klasörde %1 dosya", true},
+        {u"line one,\nline two", u"Zeile eins, Zeile zwei", false},
+        {u"&Open", u"Ö&ffnen", true},
+        {u"&Open", u"Öffnen", false},
+        {u"<b>Note</b> @n{1}", u"<b>Hinweis</b> @n{1}", true},
+        {u"<b>Note</b> @n{1}", u"Hinweis @n{1}", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MarkersOf(QString::fromUtf16(c.english)) == MarkersOf(QString::fromUtf16(c.translated)), c.same)
+            << QString::fromUtf16(c.translated).toStdString();
+}
+
+struct MenuLanguage {
+    uint32_t command;
+    const char16_t* code;
+};
+constexpr MenuLanguage kTranslated[] = {{10, u"ES"}, {22, u"PT"}, {16, u"IT"},   {7, u"DE"},    {12, u"FR"},
+                                        {17, u"JP"}, {19, u"NL"}, {31, u"TR"}, {2052, u"CN"}, {1028, u"ZH"}};
+
+TEST_F(LanguageSelectionTest, EveryLanguageOfTheMenuCoversTheEnglishTexts) {
+    const std::vector<int> english = EnglishStringIds();
+    ASSERT_GT(english.size(), 200u);
+    for (const MenuLanguage& language : kTranslated) {
+        const QString code = QString::fromUtf16(language.code);
+        SCOPED_TRACE(code.toStdString());
+        const LanguageRow& row = LanguageRowFor(static_cast<uint16_t>(language.command));
+        QFile file(QStringLiteral(":/translations/%1.xml").arg(row.resourceId));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        auto translation = XmlResourceManager::Parse(file.readAll(), error);
+        ASSERT_TRUE(translation) << error.toStdString();
+        EXPECT_EQ(translation->DeclaredLanguageId(), row.appliedId);
+        EXPECT_EQ(translation->StringIds(), english);  // every id, and none the program lacks
+        for (int id : english) {
+            if (std::optional<QString> text = translation->String(id)) {
+                EXPECT_TRUE(MarkersOf(*text) == MarkersOf(EnglishString(id))) << id << ": " << text->toStdString();
+            }
+        }
+
+        ASSERT_TRUE(SelectLanguage(language.command));
+        EXPECT_EQ(CurrentLanguageCode(), code);
+        EXPECT_EQ(AppliedLanguageId(), row.appliedId);
+        size_t replaced = 0;
+        for (int id : english) {
+            EXPECT_EQ(LoadString(id), translation->String(id).value_or(QString())) << id;
+            replaced += LoadString(id) != EnglishString(id);
+        }
+        // Names of formats and "RAW" may stay as they are; prose may not.
+        EXPECT_GT(replaced, english.size() * 9 / 10);
+        EXPECT_NE(LoadString(286), EnglishString(286));
+        EXPECT_NE(DialogText(129, QStringLiteral("Full Scan")), u"Full Scan");
+        EXPECT_NE(ControlText(129, 2, QStringLiteral("Cancel")), u"Cancel");
+        EXPECT_NE(MenuText(149, 32772, QStringLiteral("Recover file")), u"Recover file");
+    }
+}
+
+TEST(LanguageTableTest, LocaleNamesChooseTheirLanguage) {
+    struct Case {
+        const char* locale;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "DE"},  {"de_AT", "DE"},       {"pt_BR.UTF-8", "PT"},      {"pt_PT", "PT"},
+        {"zh_CN.UTF-8", "CN"},  {"zh_SG.GBK", "CN"},   {"zh", "CN"},               {"zh_TW.UTF-8", "ZH"},
+        {"zh_HK.Big5HKSCS", "ZH"}, {"ja_JP.eucJP", "JP"}, {"nl_BE.UTF-8@euro", "NL"}, {"tr_TR", "TR"},
+        {"ru_RU.UTF-8", "RU"},  {"ko_KR.UTF-8", "EN"}, {"C.UTF-8", "EN"},          {"POSIX", "EN"},
+        {"", "EN"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(LanguageRowFor(LanguageIdForLocaleName(QString::fromLatin1(c.locale))).code, c.code) << c.locale;
+}
+
+// Sets the locale variables for one test and puts the old values back.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment() {
+        for (const char* name : kNames)
+            if (qEnvironmentVariableIsSet(name)) m_saved.emplace_back(name, qgetenv(name));
+        for (const char* name : kNames) qunsetenv(name);
+    }
+    ~LocaleEnvironment() {
+        for (const char* name : kNames) qunsetenv(name);
+        for (const auto& [name, value] : m_saved) qputenv(name, value);
+    }
+    LocaleEnvironment(const LocaleEnvironment&) = delete;
+    LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+TEST_F(LanguageSelectionTest, AFirstStartFollowsTheLocaleOfMessages) {
+    LocaleEnvironment environment;
+    SetUserSetting(QStringLiteral("nSelectLang"), 0);
+    // Locales that this machine need not have generated: only the name counts.
+    qputenv("LANG", "fr_FR.UTF-8");
+    qputenv("LC_MESSAGES", "de_DE.UTF-8");
+    ASSERT_TRUE(SelectLanguage(0));
+    EXPECT_EQ(CurrentLanguageCode(), u"DE");
+    EXPECT_EQ(LoadString(289), u"Aktualisieren");
+
+    qunsetenv("LC_MESSAGES");
+    ASSERT_TRUE(SelectLanguage(0));
+    EXPECT_EQ(CurrentLanguageCode(), u"FR");
+
+    qputenv("LC_ALL", "zh_TW.UTF-8");  // overrides both
+    ASSERT_TRUE(SelectLanguage(0));
+    EXPECT_EQ(CurrentLanguageCode(), u"ZH");
+
+    SetUserSetting(QStringLiteral("nSelectLang"), 17);  // a saved choice wins over the system's
+    ASSERT_TRUE(SelectLanguage(0));
+    EXPECT_EQ(CurrentLanguageCode(), u"JP");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QLocale>
 
 #include "search/full/SearchedNTFSPartitionInfo.h"
 #include "ui/models/CDRPartiListModel.h"
@@ -56,6 +57,13 @@ TEST(CellText, FileTimesShowTheLocalDate) {
     const QString text = FileTimeText(filetime);
     EXPECT_TRUE(text.contains(QStringLiteral("20"))) << text.toStdString();
     EXPECT_TRUE(FileTimeText(0).isEmpty());
+
+    // In the Chinese of Taiwan the hour comes with 上午 or 下午, not a bare "B".
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    const QString taiwan = FileTimeText(filetime);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_FALSE(taiwan.contains(u'B')) << taiwan.toStdString();
+    EXPECT_TRUE(taiwan.contains(u"午")) << taiwan.toStdString();
 }
 
 TEST(OptionLabels, EveryTabStartsAnOption) {

@@ -64,8 +64,9 @@ public:
         // Frames of a stream sized before start on sector boundaries too:
         // they are its continuation, not files of their own. Files are
         // sized in the order of their start sectors.
-        if (m_device != &device) m_coveredFrom = m_coveredUntil = 0;
+        if (m_device != &device && !m_restored) m_coveredFrom = m_coveredUntil = 0;
         m_device = &device;
+        m_restored = false;
         if (!tagged && file.startSector > m_coveredFrom && file.startSector < m_coveredUntil) return true;
         uint64_t position = 0;
         if (tagged) {
@@ -107,6 +108,21 @@ public:
     }
     [[nodiscard]] FirstByteSet FirstBytes() const override { return FirstBytesOf({'I', 0xFF}); }
 
+    void SaveState(StateWriter& out) const override {
+        out.Var(m_coveredFrom);
+        out.Var(m_coveredUntil);
+    }
+    bool LoadState(StateReader& in) override {
+        const uint64_t from = in.Var(), until = in.Var();
+        if (from > until) in.Fail();
+        if (!in.Ok()) return false;
+        // A continued scan sizes its files through a device of its own.
+        m_coveredFrom = from;
+        m_coveredUntil = until;
+        m_restored = true;
+        return true;
+    }
+
 private:
     /// A layer III frame at the sector's start, followed by a frame of the
     /// same stream when that one begins inside the sector.
@@ -127,6 +143,7 @@ private:
     const IStorageDev* m_device = nullptr;  // of the stream below
     uint64_t m_coveredFrom = 0;             // first sector of the furthest-reaching stream sized
     uint64_t m_coveredUntil = 0;            // and the sector after it
+    bool m_restored = false;  // the coverage came from a state file: keep it for the next device
 };
 
 }  // namespace

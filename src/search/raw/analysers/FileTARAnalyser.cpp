@@ -26,8 +26,9 @@ public:
         reader.Open(device, file.startSector);
         // The headers of an archive's later members are its own, not archives
         // of their own. Files are sized in the order of their start sectors.
-        if (m_device != &device) m_coveredFrom = m_coveredUntil = 0;
+        if (m_device != &device && !m_restored) m_coveredFrom = m_coveredUntil = 0;
         m_device = &device;
+        m_restored = false;
         if (file.startSector > m_coveredFrom && file.startSector < m_coveredUntil) return true;
         uint64_t position = 0;
         bool ended = false;
@@ -65,10 +66,26 @@ public:
     }
     [[nodiscard]] FirstByteSet FirstBytes() const override { return AnyFirstByte(); }
 
+    void SaveState(StateWriter& out) const override {
+        out.Var(m_coveredFrom);
+        out.Var(m_coveredUntil);
+    }
+    bool LoadState(StateReader& in) override {
+        const uint64_t from = in.Var(), until = in.Var();
+        if (from > until) in.Fail();
+        if (!in.Ok()) return false;
+        // A continued scan sizes its files through a device of its own.
+        m_coveredFrom = from;
+        m_coveredUntil = until;
+        m_restored = true;
+        return true;
+    }
+
 private:
     const IStorageDev* m_device = nullptr;  // of the archive below
     uint64_t m_coveredFrom = 0;             // first sector of the furthest-reaching archive sized
     uint64_t m_coveredUntil = 0;            // and the sector after it
+    bool m_restored = false;  // the coverage came from a state file: keep it for the next device
 
     static constexpr uint64_t kRecordSize = 20 * kSectorSize;
 
