@@ -107,18 +107,16 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         progress.Finish();
     }
     if (!ran) return Fail(session.Error());
+    // A saved scan keeps no list of what it could not read: a map of nothing
+    // would tell a rescue tool that all is well.
+    if (!options.mapOut.empty() && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
+        return Fail("--map-out needs a scan that reads the disk: " + options.stateFile + " holds a finished scan");
     if (!session.StateProblem().empty()) std::cerr << "korvix: warning: " << session.StateProblem() << '\n';
     if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Continued)
         std::cout << "Continued the scan saved in " << ForTerminal(options.stateFile) << '\n';
     else if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
         std::cout << "The results of the finished scan saved in " << ForTerminal(options.stateFile) << '\n';
-    if (!options.mapOut.empty()) {
-        // A saved scan keeps no list of what it could not read: a map of
-        // nothing would tell a rescue tool that all is well.
-        if (session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
-            return Fail("--map-out needs a scan that reads the disk: " + options.stateFile + " holds a finished scan");
-        if (!WriteMapOut(options.mapOut, session, error)) return Fail(error);
-    }
+    if (!options.mapOut.empty() && !WriteMapOut(options.mapOut, session, error)) return Fail(error);
 
     nlohmann::ordered_json doc;
     doc["partitions"] = nlohmann::ordered_json::array();
