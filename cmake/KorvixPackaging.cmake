@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/korvix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The scan state file's format, for those who read or keep such files.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/scan-state.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/korvix.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korvix)
 

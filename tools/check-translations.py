@@ -66,8 +66,14 @@ def looked_up_controls(root):
         if path.endswith(".cpp"):
             consts = dict(shared)
             consts.update({m.group(1): int(m.group(2)) for m in constant.finditer(source)})
-            value = lambda word, consts=consts: int(word) if word.isdigit() else consts.get(word)
-            for m in re.finditer(r"ControlText\((\w+),\s*(\w+),", source):
+            value = lambda word, consts=consts: int(word) if word.lstrip("-").isdigit() else consts.get(word)
+            # Labels without a control of their own have negative ids.
+            for m in re.finditer(r"ControlText\((\w+),\s*(-?\w+),", source):
+                dialog, control = value(m.group(1)), value(m.group(2))
+                if dialog is not None and control is not None:
+                    controls.add((dialog, control))
+            # The search dialog's panel check boxes: addCheck(panel, name, template, control, english).
+            for m in re.finditer(r"addCheck\(\w+,\s*\"\w+\",\s*(\w+),\s*(\d+),", source):
                 dialog, control = value(m.group(1)), value(m.group(2))
                 if dialog is not None and control is not None:
                     controls.add((dialog, control))

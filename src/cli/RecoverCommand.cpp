@@ -156,9 +156,10 @@ int RunRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << FormatSize(outcome.bytes) << ") into " << outcome.folder << '\n';
         ReportIncomplete(outcome.incomplete);
         ReportOverwritten(outcome.overwritten);
-        ReportConditions(outcome.conditions);
         ReportEncryptedRawStreams(outcome.encryptedRawStreams);
         if (cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+        // Last, so that the lines scripts already read keep their places.
+        ReportConditions(outcome.conditions);
     }
     ReportFailedFiles(outcome.failed);
     return cancelled || outcome.failed ? kExitFailed : kExitOk;
@@ -243,9 +244,9 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
                   << FormatSize(totals.bytes) << ")\n";
         ReportIncomplete(totals.incomplete);
         ReportOverwritten(totals.overwritten);
-        ReportConditions(totals.conditions);
         ReportEncryptedRawStreams(totals.encryptedRawStreams);
         if (totals.cancelled) std::cout << "Cancelled: the files written so far stay.\n";
+        ReportConditions(totals.conditions);
     }
     ReportFailedFiles(totals.failed);
     return totals.cancelled || totals.failed ? kExitFailed : kExitOk;

@@ -237,6 +237,8 @@ void SearchAndFind(QWidget& frame, CDRFileBrowserPage& files) {
     });
     files.RunCommand(kCmdFindFile);
     files.Tabs().setCurrentIndex(0);
+}
+
 class QuietProgress final : public IDIRBuildCallback {
 public:
     int BeginStage(const char16_t*, int) override { return 0; }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/preview/DRTextViewer.h"
+#include "ui/preview/ScrollKeys.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -83,16 +84,7 @@ void DRTextViewer::resizeEvent(QResizeEvent* event) {
 }
 
 void DRTextViewer::keyPressEvent(QKeyEvent* event) {
-    QScrollBar* bar = verticalScrollBar();
-    switch (event->key()) {
-        case Qt::Key_Home: bar->setValue(bar->minimum()); return;
-        case Qt::Key_End: bar->setValue(bar->maximum()); return;
-        case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
-        case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
-        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return;
-        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
-        default: QAbstractScrollArea::keyPressEvent(event);
-    }
+    if (!ScrollByKey(*verticalScrollBar(), event->key())) QAbstractScrollArea::keyPressEvent(event);
 }
 
 void DRTextViewer::paintEvent(QPaintEvent*) {

@@ -17,7 +17,7 @@ for name in fat12 fat16 fat32 fat12k2 fat16k1 fat16k4 fat32k1 fat32k4; do
     done < "$fixtures/$name.list"
     deleted=$("$korvix" files "$fixtures/$name.img" --json --deleted-only)
     check "$name deleted 8.3 name" \
-        "{\"path\":\"#LDNOTE.TXT\",\"size\":1680,\"dir\":false,\"deleted\":true,\"raw\":false,\"compressed\":false,\"encrypted\":false,$(grep -o '"mtime":"[^"]*","ctime":"[^"]*","atime":[^,]*' <<<"$(grep -F '"#LDNOTE.TXT"' <<<"$deleted")"),\"state\":1}" \
+        "{\"path\":\"#LDNOTE.TXT\",\"size\":1680,\"dir\":false,\"deleted\":true,\"raw\":false,\"compressed\":false,\"encrypted\":false,$(grep -o '"mtime":"[^"]*","ctime":"[^"]*","atime":[^,]*' <<<"$(grep -F '"#LDNOTE.TXT"' <<<"$deleted")"),\"state\":1,\"condition\":\"good\"}" \
         "$(grep -F '"#LDNOTE.TXT"' <<<"$deleted")"
     check "$name only deleted" 0 "$(grep -c '"deleted":false' <<<"$deleted")"
 done

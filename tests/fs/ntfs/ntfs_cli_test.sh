@@ -16,7 +16,7 @@ out=$("$korvix" files "$fixtures/ntfs.img" --at 0 --json --deleted-only); status
 check "deleted-only status" 0 "$status"
 check "deleted-only paths" "Docs/deleted.bin Old Old/gone.bin Old/gone.txt filler1.bin" \
     "$(sed 's/^{"path":"\([^"]*\)".*/\1/' <<<"$out" | sort | tr '\n' ' ' | sed 's/ $//')"
-check "deleted state" 5 "$(grep -c '"deleted":true.*"state":1}' <<<"$out")"
+check "deleted state" 5 "$(grep -c '"deleted":true.*"state":1[,}]' <<<"$out")"
 
 # The demo disk's NTFS partition starts at sector 83968.
 out=$("$korvix" files "$fixtures/demo.img" --at 83968 --json); status=$?

@@ -401,6 +401,27 @@ TEST_F(FileBrowserTest, SavingWritesTheCheckedFilesAsTheyWere) {
     }
 }
 
+// Deleted files that newer ones partly took: the result counts the saved
+// files by condition, with the numbers in the text.
+TEST_F(FileBrowserTest, TheResultCountsTheConditionsOfTheSavedFiles) {
+    CDRFileBrowserPage& page = Open("cond-fat.img");
+    ClickState(page.TreeView().topLevelItem(0));
+    QTemporaryDir out;
+    SaveRun run{out.path()};
+    DriveSave(run, [&] { page.RunCommand(kCmdNext); });
+    const QString prefix = LoadString(708).section(u'%', 0, 0);
+    ASSERT_FALSE(prefix.isEmpty());
+    QString conditions;
+    for (const QString& line : run.result)
+        if (line.startsWith(prefix)) conditions = line;
+    ASSERT_FALSE(conditions.isEmpty()) << run.result.join(u'|').toStdString();
+    EXPECT_FALSE(conditions.contains(u'%')) << conditions.toStdString();
+    EXPECT_TRUE(conditions.contains(u' ' + LoadString(700))) << conditions.toStdString();
+    EXPECT_TRUE(conditions.contains(u' ' + LoadString(702)) || conditions.contains(u' ' + LoadString(701)))
+        << conditions.toStdString();
+    frame.reset();
+}
+
 TEST_F(FileBrowserTest, ARefusedDestinationShowsWhyAndWritesNothing) {
     CDRFileBrowserPage& page = Open("fat16.img");
     ClickState(page.TreeView().topLevelItem(0));
