@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace korvix {
 namespace {
@@ -265,10 +266,20 @@ uint64_t RescueMap::MissingBytes() const {
 }
 
 std::string FindRescueMapBeside(const std::string& imagePath) {
-    for (const char* suffix : {".map", ".mapfile"}) {
-        const std::string candidate = imagePath + suffix;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+    // Rescue tools are usually told "disk.img disk.map": the image's name
+    // without its extension counts too, after the whole name.
+    std::vector<std::string> bases{imagePath};
+    const size_t slash = imagePath.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = imagePath.find_last_of('.');
+    if (dot != std::string::npos && dot > nameStart) bases.push_back(imagePath.substr(0, dot));
+    for (const std::string& base : bases) {
+        for (const char* suffix : {".map", ".mapfile"}) {
+            const std::string candidate = base + suffix;
+            struct stat st {};
+            if (candidate != imagePath && ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                return candidate;
+        }
     }
     return {};
 }

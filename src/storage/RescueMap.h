@@ -59,7 +59,8 @@ private:
 };
 
 /// The map beside an image when the user named none: IMAGE.map, else
-/// IMAGE.mapfile; "" when neither is a regular file.
+/// IMAGE.mapfile, else the same with the image's extension left out
+/// (disk.img: disk.map, disk.mapfile); "" when none is a regular file.
 [[nodiscard]] std::string FindRescueMapBeside(const std::string& imagePath);
 
 }  // namespace korvix

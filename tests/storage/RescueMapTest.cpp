@@ -2,8 +2,11 @@
 #include "storage/RescueMap.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "storage/DiskDev.h"
 #include "storage/FakeDiskHandle.h"
@@ -97,6 +100,41 @@ TEST(RescueMap, WrittenMapReadsBackTheSameAreas) {
     read.GetUnreadable(0, 100, got);
     EXPECT_EQ(got, (Ranges{{0, 3}, {10, 5}, {40, 2}, {99, 1}}));  // merged, cut at the device's end
     EXPECT_EQ(read.MissingBytes(), 11 * kSectorSize);
+}
+
+// The map a rescue tool wrote beside an image: the image's whole name first,
+// then its name without the extension ("ddrescue /dev/sdb disk.img disk.map").
+TEST(RescueMap, FoundBesideTheImage) {
+    const struct {
+        const char* image;
+        std::vector<const char*> present;  // files beside it, the image included
+        const char* found;                 // "" for none
+    } cases[] = {
+        {"disk.img", {"disk.img", "disk.img.map"}, "disk.img.map"},
+        {"disk.img", {"disk.img", "disk.img.mapfile"}, "disk.img.mapfile"},
+        {"disk.img", {"disk.img", "disk.map"}, "disk.map"},
+        {"disk.img", {"disk.img", "disk.mapfile"}, "disk.mapfile"},
+        {"disk.img", {"disk.img", "disk.map", "disk.img.map"}, "disk.img.map"},
+        {"disk.img", {"disk.img", "disk.img.mapfile", "disk.map"}, "disk.img.mapfile"},
+        {"disk.001", {"disk.001", "disk.map"}, "disk.map"},
+        {"disk", {"disk", "disk.map"}, "disk.map"},
+        {"disk.img", {"disk.img", "other.map"}, ""},
+        {".img", {".img", ".map"}, ""},  // a hidden name has no extension
+        {"disk.map", {"disk.map"}, ""},  // the image is never its own map
+    };
+    const std::string dir = ::testing::TempDir() + "korvix-map-beside-" + std::to_string(::getpid());
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const char* name : c.present) std::ofstream(dir + "/" + name) << "0 +\n";
+        const std::string want = *c.found ? dir + "/" + c.found : std::string();
+        EXPECT_EQ(FindRescueMapBeside(dir + "/" + c.image), want) << c.image;
+    }
+    // A folder of that name is not a map.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/disk.map");
+    EXPECT_EQ(FindRescueMapBeside(dir + "/disk.img"), "");
+    std::filesystem::remove_all(dir);
 }
 
 // An image whose holes hold leftover bytes (as an image written over an old

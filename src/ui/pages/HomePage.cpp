@@ -101,10 +101,7 @@ bool CDRPartiRecPage::AddImage(const QString& path) {
     m_list->SelectRow(m_model->GetRowCount() - 1);
     if (!mapFound.isEmpty())
         ShowMessage(this, MessageKind::Information,
-                    QStringLiteral("The rescue map %1 lies beside this image and is used with it: the sectors it "
-                                   "does not mark finished count as unreadable, and files that need them are "
-                                   "shown as incomplete.")
-                        .arg(QFileInfo(mapFound).fileName()));
+                    LoadString(720).arg(QFileInfo(mapFound).fileName()));
     return true;
 }
 

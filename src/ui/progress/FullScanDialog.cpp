@@ -45,7 +45,7 @@ CIntelligentSearchingDialog::CIntelligentSearchingDialog(QWidget* parent)
       m_left(new QLabel(LoadString(318), this)),
       m_bar(new QProgressBar(this)),
       m_details(new QToolButton(this)),
-      m_unreadLabel(new QLabel(QStringLiteral("Unreadable Sectors:"), this)),
+      m_unreadLabel(new QLabel(LoadString(721), this)),
       m_unread(new QLabel(QStringLiteral("0"), this)),
       m_advice(new QLabel(this)) {
     setObjectName(QStringLiteral("fullScanDialog"));
@@ -146,13 +146,9 @@ void CIntelligentSearchingDialog::Refresh() {
             if (!m_advised && !m_adviseDevice.isEmpty() && m_seconds < 60) {
                 m_advised = true;
                 const QString name = m_adviseDevice.section(u'/', -1);
-                m_advice->setText(
-                    QStringLiteral("This disk is failing: some of its sectors cannot be read, and every further "
-                                   "read may cost more of it. Imaging it first with a rescue tool protects what is "
-                                   "left, for example:\n    ddrescue -d -n %1 %2.img %2.map\nthen open %2.img "
-                                   "with \"Open Disk Image\". The scan goes on, leaving the unreadable areas for "
-                                   "last.")
-                        .arg(m_adviseDevice, name));
+                // The command stays out of the translations: it is typed as it stands.
+                const QString command = QStringLiteral("ddrescue -d -n %1 %2.img %2.map").arg(m_adviseDevice, name);
+                m_advice->setText(LoadString(722).arg(command, name + QStringLiteral(".img"), LoadString(378)));
                 m_advice->setVisible(true);
                 adjustSize();
             }
