@@ -20,7 +20,8 @@ void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
 void AddMapOption(CLI::App* sub, std::vector<std::string>& maps) {
     sub->add_option("--map", maps,
                     "Rescue map (GNU ddrescue mapfile) of the image: sectors it does not mark finished read as "
-                    "unreadable. Without it, IMAGE.map or IMAGE.mapfile beside the image is used")
+                    "unreadable. Without it, IMAGE.map or IMAGE.mapfile beside the image is used, else the name without "
+                    "the image's extension (disk.map for disk.img)")
         ->allow_extra_args(false);
 }
 

@@ -29,8 +29,8 @@ struct OpenedDevice {
 /// (a FIFO would block for ever), or holds not even one sector.
 /// `sectorSize` (512 or 4096; 0 for none) is what --sector-size asked for.
 /// `mapPath` is the rescue map to read the device through (--map); without
-/// one, an image file uses IMAGE.map or IMAGE.mapfile when one lies beside
-/// it. A map that does not parse is an error naming it and its line.
+/// one, an image file uses the map found beside it (FindRescueMapBeside).
+/// A map that does not parse is an error naming it and its line.
 [[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
                                               uint32_t sectorSize = 0, const std::string& mapPath = {});
 
