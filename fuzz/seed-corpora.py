@@ -154,6 +154,10 @@ for name, length in (("fat16.vmdk", 1), ("fat16.qcow2", 1), ("fat16.E01", 1), ("
                      ("fat16.vhdx", 2), ("truncated.vmdk", 1)):
     data = read(os.path.join("imgfmt", name), 0, length << 20)
     save("fuzz_image_header", name, bytes([6]) + data if data else None)
+save("fuzz_rescue_map", "ddrescuelog",
+     b"# Mapfile. Created by GNU ddrescuelog version 1.27\n# current_pos  current_status  current_pass\n"
+     b"0x00000000     ?               1\n#      pos        size  status\n0x00000000  0x00000600  +\n"
+     b"0x00000600  0x00000400  -\n0x00000A00  0x00000800  /\n0x00001200  0x00000200  *\n0x00001400  0x00100000  ?\n")
 
 # The content checkers start from the real files of the RAW fixtures.
 for name in ("photo.jpg", "picture.png", "anim.gif", "bundle.zip", "report.pdf", "tone.mp3", "letter.doc"):

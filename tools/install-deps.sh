@@ -27,7 +27,7 @@ fonts-dejavu-core fonts-wqy-microhei"
 # The fixture builders: file systems and partition tables made with the real
 # tools, and sample files of every RAW type.
 FIXTURES="dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse e2fsprogs fdisk gdisk \
-python3 perl imagemagick libjpeg-turbo-progs ghostscript sox ffmpeg gcab zip tar gzip ewf-tools qemu-utils"
+python3 perl imagemagick libjpeg-turbo-progs ghostscript sox ffmpeg gcab zip tar gzip ewf-tools qemu-utils gddrescue"
 # The screenshot tour: a virtual X display with a window manager.
 SCREENSHOTS="xvfb xauth openbox xdotool imagemagick fonts-dejavu-core fonts-wqy-microhei fonts-noto-cjk"
 # The benchmarks, and PhotoRec as the RAW search's peer.

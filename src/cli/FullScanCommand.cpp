@@ -5,6 +5,7 @@
 // opens with 'files/recover --found N'. With --state the scan continues from
 // FILE's last checkpoint, or lists a finished scan's results at once.
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -12,12 +13,14 @@
 #include "cli/FullScanProgress.h"
 #include "cli/Output.h"
 #include "cli/RawOptions.h"
+#include "cli/VolumeSourceOptions.h"
 #include "core/DeviceArgument.h"
 #include "core/FullScan.h"
 #include "core/ScanStateFile.h"
 #include "platform/Utf.h"
 #include "search/raw/RawTreeBuilder.h"
 #include "search/raw/RawTypeRegistry.h"
+#include "storage/RescueMap.h"
 
 namespace korvix::cli {
 namespace {
@@ -29,6 +32,9 @@ struct FullScanOptions {
     uint64_t firstSector = 0;
     uint64_t lastSector = UINT64_MAX;
     RawOptions raw;
+    std::vector<std::string> maps;
+    BadAreaOptions badAreas;
+    std::string mapOut;
     std::string stateFile;
     unsigned checkpointSeconds = 30;
 };
@@ -57,12 +63,36 @@ nlohmann::ordered_json Statistics(const ScanStatistics& s) {
     return j;
 }
 
+uint64_t SectorTotal(const std::vector<SectorRange>& ranges) {
+    uint64_t total = 0;
+    for (const SectorRange& r : ranges) total += r.count;
+    return total;
+}
+
+// The sectors the scan could not read, in a rescue tool's map format: '-'
+// tried and failed, '?' set aside and never tried.
+bool WriteMapOut(const std::string& path, const core::FullScanSession& session, std::string& error) {
+    const RescueMap map = RescueMap::FromUnreadable(session.DiskSectors(), session.Unreadable(), session.Untried());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << map.Format();
+    out.close();
+    if (!out) {
+        error = "cannot write the map " + path;
+        return false;
+    }
+    return true;
+}
+
 int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error);
+    if (options.maps.size() > 1) return Fail("one DEVICE takes one --map");
+    core::OpenedDevice opened =
+        core::OpenDeviceArgument(options.device, error, 0, options.maps.empty() ? "" : options.maps[0]);
     if (!opened.disk) return Fail(error);
+    NoteRescueMap(opened);
     if (options.firstSector > options.lastSector) return Fail("--first-sector lies after --last-sector");
     if (!ApplyRawOptions(options.raw, GetScanSettings(), error)) return Fail(error);
+    ApplyBadAreaOptions(options.badAreas, GetScanSettings());
     core::FullScanSession session(*opened.disk, GetScanSettings());
     if (!options.stateFile.empty()) {
         session.SetStateFile(options.stateFile, std::chrono::seconds(options.checkpointSeconds));
@@ -72,15 +102,21 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
     bool ran = false;
     {
         FullScanProgress progress(global.quiet || options.json);
+        if (!opened.disk->IsImageFile()) progress.AdviseOnErrors(opened.path);
         ran = session.Run(progress, progress.Pump(), {options.firstSector, options.lastSector});
         progress.Finish();
     }
     if (!ran) return Fail(session.Error());
+    // A saved scan keeps no list of what it could not read: a map of nothing
+    // would tell a rescue tool that all is well.
+    if (!options.mapOut.empty() && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
+        return Fail("--map-out needs a scan that reads the disk: " + options.stateFile + " holds a finished scan");
     if (!session.StateProblem().empty()) std::cerr << "korvix: warning: " << session.StateProblem() << '\n';
     if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Continued)
         std::cout << "Continued the scan saved in " << ForTerminal(options.stateFile) << '\n';
     else if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
         std::cout << "The results of the finished scan saved in " << ForTerminal(options.stateFile) << '\n';
+    if (!options.mapOut.empty() && !WriteMapOut(options.mapOut, session, error)) return Fail(error);
 
     nlohmann::ordered_json doc;
     doc["partitions"] = nlohmann::ordered_json::array();
@@ -102,6 +138,10 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         doc["partitions"].push_back(j);
     }
     doc["statistics"] = Statistics(session.Statistics());
+    // What could not be read: beside the scanners' counters, whose set stays as it was.
+    doc["unreadable"] = {{"sectors", SectorTotal(session.Unreadable())},
+                         {"areas", session.Unreadable().size()},
+                         {"untried_sectors", SectorTotal(session.Untried())}};
     doc["raw_files"] = RawCounts(session.RawFiles(), GetScanSettings());
     if (session.WasCancelled()) doc["cancelled"] = true;
     if (options.json) {
@@ -128,6 +168,14 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
               << ", NTFS boot records " << s["ntfs_boot_records"] << ", NTFS file records " << s["ntfs_file_records"]
               << ", files identified " << s["files_identified"] << ", total files found " << s["total_files_found"]
               << '\n';
+    const auto& u = doc["unreadable"];
+    if (u["sectors"].get<uint64_t>() != 0 || u["untried_sectors"].get<uint64_t>() != 0) {
+        std::cout << "Unreadable: " << u["sectors"] << " sectors in " << session.Unreadable().size()
+                  << " area" << (session.Unreadable().size() == 1 ? "" : "s");
+        if (u["untried_sectors"].get<uint64_t>() != 0) std::cout << ", " << u["untried_sectors"] << " sectors not tried";
+        std::cout << (options.mapOut.empty() ? " (--map-out FILE lists them)" : " (listed in " + ForTerminal(options.mapOut) + ")")
+                  << '\n';
+    }
     if (!doc["raw_files"].empty()) {
         std::cout << "RAW files:";
         for (const auto& item : doc["raw_files"].items()) std::cout << ' ' << item.key() << ' ' << item.value();
@@ -148,6 +196,11 @@ void AddFullScanCommand(CLI::App& app, const GlobalOptions& global, CommandList&
     sub->add_option("--first-sector", options->firstSector, "Scan from this sector on");
     sub->add_option("--last-sector", options->lastSector, "Scan up to this sector (included)");
     AddRawOptions(sub, options->raw);
+    AddMapOption(sub, options->maps);
+    AddBadAreaOptions(sub, options->badAreas);
+    sub->add_option("--map-out", options->mapOut,
+                    "Write the sectors the scan could not read to FILE in GNU ddrescue's map format, so that a rescue "
+                    "tool can retry exactly those");
     sub->add_option("--state", options->stateFile,
                     "Keep the scan's state in FILE: continue the scan saved there, or list its results at once when "
                     "it had finished");

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/FullScanProgress.h"
 
+#include <iostream>
 #include <string>
+
+#include "cli/Output.h"
 
 namespace korvix::cli {
 
@@ -22,11 +25,31 @@ void FullScanProgress::GetStatistics(ScanStatistics& out) {
 
 void FullScanProgress::SetStatistics(const ScanStatistics& statistics) {
     for (size_t i = 0; i < kShown; ++i) m_counters[i] = statistics[i];
+    m_unread = statistics[kStatUnreadSectors];
+}
+
+std::string FailingDiskAdvice(const std::string& device) {
+    std::string name = device.substr(device.find_last_of('/') + 1);
+    if (name.empty()) name = "disk";
+    return "korvix: " + device +
+           " has sectors that cannot be read: the disk is failing. Every further read may cost more of it. "
+           "Imaging it first with a rescue tool protects what is left, for example:\n"
+           "    ddrescue -d -n " + device + " " + name + ".img " + name + ".map\n"
+           "then scan the image (its map beside it is found): korvix full-scan " + name + ".img\n"
+           "korvix: the scan goes on, leaving the unreadable areas for last.\n";
 }
 
 MessagePump FullScanProgress::Pump() {
     return [this] {
-        m_bar.SetCaption("FAT boot " + std::to_string(m_counters[kStatFatBootRecords].load()) + ", folders " +
+        // The first minute: a disk that fails that early is worth imaging.
+        if (!m_advised && !m_adviseDevice.empty() && m_unread.load() != 0 &&
+            std::chrono::steady_clock::now() - m_start < std::chrono::minutes(1)) {
+            m_advised = true;
+            m_bar.Finish();
+            std::cerr << FailingDiskAdvice(ForTerminal(m_adviseDevice));
+        }
+        const uint64_t unread = m_unread.load();
+        m_bar.SetCaption((unread != 0 ? "unreadable " + std::to_string(unread) + " sectors; " : std::string()) + "FAT boot " + std::to_string(m_counters[kStatFatBootRecords].load()) + ", folders " +
                          std::to_string(m_counters[kStatFatFolders].load()) + "; NTFS boot " +
                          std::to_string(m_counters[kStatNtfsBootRecords].load()) + ", records " +
                          std::to_string(m_counters[kStatNtfsFileRecords].load()) + "; files " +

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <string>
 
 #include "cli/Interrupt.h"
 #include "cli/ProgressBar.h"
@@ -13,6 +15,9 @@
 #include "search/full/IIntelligentSearchCallback.h"
 
 namespace korvix::cli {
+
+/// The once-said advice for a disk that fails to read: image it first.
+[[nodiscard]] std::string FailingDiskAdvice(const std::string& device);
 
 class FullScanProgress final : public IIntelligentSearchCallback {
 public:
@@ -28,11 +33,19 @@ public:
     [[nodiscard]] MessagePump Pump();
     /// Clears the bar's line.
     void Finish() { m_bar.Finish(); }
+    /// `device` is a real disk: when the scan's first minute meets sectors
+    /// it cannot read, say once that the disk is failing and how to image
+    /// it first (the scan goes on).
+    void AdviseOnErrors(std::string device) { m_adviseDevice = std::move(device); }
 
 private:
     static constexpr size_t kShown = 8;
     std::atomic<uint64_t> m_first{0}, m_last{0}, m_done{0};
     std::array<std::atomic<uint64_t>, kShown> m_counters{};
+    std::atomic<uint64_t> m_unread{0};
+    std::string m_adviseDevice;
+    bool m_advised = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     InterruptGuard m_interruptGuard;
     ProgressBar m_bar;
 };

@@ -17,6 +17,7 @@ struct InfoOptions {
     std::string device;
     bool json = false;
     uint32_t sectorSize = 0;
+    std::vector<std::string> maps;
 };
 
 // "Format:" and, for E01, the case metadata and stored hashes; "" for a disk.
@@ -44,8 +45,11 @@ std::string ImageLines(const CDiskDev& disk) {
 
 int RunInfo(const InfoOptions& options) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error, options.sectorSize);
+    if (options.maps.size() > 1) return Fail("one DEVICE takes one --map");
+    core::OpenedDevice opened =
+        core::OpenDeviceArgument(options.device, error, options.sectorSize, options.maps.empty() ? "" : options.maps[0]);
     if (!opened.disk) return Fail(error);
+    NoteRescueMap(opened);
     CDiskDev& disk = *opened.disk;
     const uint64_t sectors = disk.GetSectorCount();
     DiskDeviceInfo info;
@@ -119,6 +123,7 @@ void AddInfoCommand(CLI::App& app, const GlobalOptions& /*global*/, CommandList&
     sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
     sub->add_flag("--json", options->json, "Print one JSON document");
     AddSectorSizeOption(sub, options->sectorSize);
+    AddMapOption(sub, options->maps);
     commands.push_back({sub, [options] { return RunInfo(*options); }});
 }
 

@@ -18,12 +18,14 @@ struct PartitionsOptions {
     std::vector<std::string> devices;
     bool json = false;
     uint32_t sectorSize = 0;
+    std::vector<std::string> maps;
 };
 
 int RunPartitions(const PartitionsOptions& options) {
     core::DeviceSet set;
     std::string error;
-    if (!core::OpenDeviceSet(options.devices, set, error, true, options.sectorSize)) return Fail(error);
+    if (!core::OpenDeviceSet(options.devices, set, error, true, options.sectorSize, options.maps)) return Fail(error);
+    for (const core::OpenedDevice& device : set.devices) NoteRescueMap(device);
     const bool several = set.devices.size() > 1;
     bool dynamic = false;
     for (bool d : set.dynamic) dynamic = dynamic || d;
@@ -117,6 +119,7 @@ void AddPartitionsCommand(CLI::App& app, const GlobalOptions& /*global*/, Comman
         ->required();
     sub->add_flag("--json", options->json, "Print one JSON document");
     AddSectorSizeOption(sub, options->sectorSize);
+    AddMapOption(sub, options->maps);
     commands.push_back({sub, [options] { return RunPartitions(*options); }});
 }
 

@@ -19,12 +19,16 @@ struct QuickScanOptions {
     std::string device;
     bool json = false;
     uint32_t sectorSize = 0;
+    std::vector<std::string> maps;
 };
 
 int RunQuickScan(const QuickScanOptions& options, const GlobalOptions& global) {
     std::string error;
-    core::OpenedDevice opened = core::OpenDeviceArgument(options.device, error, options.sectorSize);
+    if (options.maps.size() > 1) return Fail("one DEVICE takes one --map");
+    core::OpenedDevice opened =
+        core::OpenDeviceArgument(options.device, error, options.sectorSize, options.maps.empty() ? "" : options.maps[0]);
     if (!opened.disk) return Fail(error);
+    NoteRescueMap(opened);
     QuickSearchResult result;
     {
         BuildProgress progress(global.quiet || options.json);
@@ -72,6 +76,7 @@ void AddQuickScanCommand(CLI::App& app, const GlobalOptions& global, CommandList
     CLI::App* sub = app.add_subcommand("quick-scan", "Search for lost FAT and NTFS partitions (a few sectors per cylinder)");
     sub->add_option("DEVICE", options->device, "Block device, disk image, or disk:N")->required();
     AddSectorSizeOption(sub, options->sectorSize);
+    AddMapOption(sub, options->maps);
     sub->add_flag("--json", options->json, "Print one JSON document");
     commands.push_back({sub, [options, &global] { return RunQuickScan(*options, global); }});
 }

@@ -40,4 +40,17 @@ bool ApplyRawOptions(const RawOptions& options, ScanSettings& settings, std::str
     return true;
 }
 
+void AddBadAreaOptions(CLI::App* sub, BadAreaOptions& options) {
+    sub->add_option("--max-retries", options.maxRetries,
+                    "Unreadable areas are set aside and come back to once the rest of the disk is read: try each of "
+                    "their sectors at most N times (0: never come back; default 1)");
+    sub->add_option("--retry-time", options.retrySeconds,
+                    "Spend at most this many seconds in all on the unreadable areas (default 600)");
+}
+
+void ApplyBadAreaOptions(const BadAreaOptions& options, ScanSettings& settings) {
+    if (options.maxRetries) settings.badAreaRetries = *options.maxRetries;
+    if (options.retrySeconds) settings.badAreaTimeBudgetSeconds = *options.retrySeconds;
+}
+
 }  // namespace korvix::cli

@@ -18,6 +18,17 @@ struct RawOptions {
     std::optional<uint64_t> maxRawSize;   ///< bytes
 };
 
+/// How a scan treats a failing disk's unreadable areas (--max-retries,
+/// --retry-time); unset: the settings' defaults.
+struct BadAreaOptions {
+    std::optional<uint32_t> maxRetries;
+    std::optional<uint32_t> retrySeconds;
+};
+
+/// Adds --max-retries and --retry-time to `sub`.
+void AddBadAreaOptions(CLI::App* sub, BadAreaOptions& options);
+void ApplyBadAreaOptions(const BadAreaOptions& options, ScanSettings& settings);
+
 /// Adds --types and --max-raw-size to `sub`.
 void AddRawOptions(CLI::App* sub, RawOptions& options);
 

@@ -180,17 +180,21 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     if (s.at || s.volume || s.dynamic || s.lost || !s.found.empty())
         return Fail("--auto chooses the volumes itself: give no --at, --volume, --dynamic, --lost or --found");
     if (s.devices.size() != 1) return Fail("--auto takes one DEVICE");
+    if (s.maps.size() > 1) return Fail("one DEVICE takes one --map");
     const bool quiet = global.quiet || options.json;
     std::string error;
+    // The scan options count here as with any other SOURCE.
+    if (!ApplyRawOptions(s.rawOptions, GetScanSettings(), error)) return Fail(error);
+    ApplyBadAreaOptions(s.badAreas, GetScanSettings());
     core::AutoVolumes found;
     {
         BuildProgress progress(quiet);
         FullScanProgress scanProgress(quiet);
-        const core::JobStatus status = core::FindVolumesToRecover(s.devices[0], {s.firstSector, s.lastSector},
-                                                                  GetScanSettings(), scanProgress, progress,
-                                                                  progress.Pump(), found, error, !options.noFullScan,
-                                                                  s.stateFile);
+        const core::JobStatus status = core::FindVolumesToRecover(
+            s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(), scanProgress, progress, progress.Pump(),
+            found, error, !options.noFullScan, s.stateFile, s.sectorSize, s.maps.empty() ? "" : s.maps[0]);
         scanProgress.Finish();
+        for (const core::OpenedDevice& device : found.set.devices) NoteRescueMap(device);
         if (status != core::JobStatus::Done) return Fail(error);
     }
     if (found.volumes.empty()) return Fail("no files found on " + s.devices[0]);

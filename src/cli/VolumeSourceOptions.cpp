@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/VolumeSourceOptions.h"
 
+#include <iostream>
+#include <set>
+
 #include "cli/FullScanProgress.h"
+#include "cli/Output.h"
 #include "settings/ScanSettings.h"
 
 namespace korvix::cli {
@@ -11,6 +15,21 @@ void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize) {
                     "Bytes per LBA of the partition table: 512, 1024, 2048 (optical media, some USB bridges) or "
                     "4096 (4K-native disks); found from the device or the table when not given")
         ->check(CLI::IsMember({512u, 1024u, 2048u, 4096u}));
+}
+
+void AddMapOption(CLI::App* sub, std::vector<std::string>& maps) {
+    sub->add_option("--map", maps,
+                    "Rescue map (GNU ddrescue mapfile) of the image: sectors it does not mark finished read as "
+                    "unreadable. Without it, IMAGE.map or IMAGE.mapfile beside the image is used, else the name without "
+                    "the image's extension (disk.map for disk.img)")
+        ->allow_extra_args(false);
+}
+
+void NoteRescueMap(const core::OpenedDevice& opened) {
+    static std::set<std::string> noted;
+    if (!opened.mapFoundBeside || !noted.insert(opened.mapPath).second) return;
+    std::cerr << "korvix: reading " << ForTerminal(opened.path) << " through the rescue map "
+              << ForTerminal(opened.mapPath) << " found beside it (--map FILE names another)\n";
 }
 
 void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
@@ -40,6 +59,8 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
     AddRawOptions(sub, options.rawOptions);
     raw->excludes(at)->excludes(volume)->excludes(dynamic)->excludes(lost)->excludes(found);
     AddSectorSizeOption(sub, options.sectorSize);
+    AddMapOption(sub, options.maps);
+    AddBadAreaOptions(sub, options.badAreas);
     auto* state = sub->add_option("--state", options.stateFile,
                     "With --found, --raw or --auto: the full scan's state file (a finished scan's results are used "
                     "without reading the disk again; an interrupted one continues)");
@@ -53,6 +74,7 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options) {
 std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& options, BuildProgress& progress,
                                                    std::string& error, bool quiet) {
     if (!ApplyRawOptions(options.rawOptions, GetScanSettings(), error)) return nullptr;
+    ApplyBadAreaOptions(options.badAreas, GetScanSettings());
     using Kind = core::VolumeSource::Kind;
     // Numbers below 1 stay out of range rather than wrapping.
     const auto number = [](int n) { return n < 1 ? uint64_t{0} : static_cast<uint64_t>(n); };
@@ -71,11 +93,14 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
         source = {Kind::At, options.at.value_or(0)};
     source.sectorSize = options.sectorSize;
     source.range = {options.firstSector, options.lastSector};
+    source.maps = options.maps;
     source.stateFile = options.stateFile;
     FullScanProgress scanProgress(quiet);
     auto opened =
         core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);
     scanProgress.Finish();
+    if (opened)
+        for (const core::OpenedDevice& device : opened->set.devices) NoteRescueMap(device);
     return opened;
 }
 

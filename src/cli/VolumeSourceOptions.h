@@ -13,6 +13,7 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/RawOptions.h"
+#include "core/DeviceArgument.h"
 #include "core/VolumeSource.h"
 
 namespace korvix::cli {
@@ -29,6 +30,8 @@ struct VolumeSourceOptions {
     bool raw = false;        ///< the whole disk's files found by signature ("Raw Files")
     RawOptions rawOptions;   ///< --types, --max-raw-size
     uint32_t sectorSize = 0;  ///< --sector-size; 0 when not given
+    std::vector<std::string> maps;  ///< --map, one per DEVICE in order
+    BadAreaOptions badAreas;        ///< --max-retries, --retry-time
     std::string stateFile;    ///< --state: the full scan's state file
 };
 
@@ -40,6 +43,14 @@ void AddVolumeSourceOptions(CLI::App* sub, VolumeSourceOptions& options);
 /// Adds --sector-size 512|1024|2048|4096: the LBA size of a disk's tables, which a
 /// disk image cannot tell.
 void AddSectorSizeOption(CLI::App* sub, uint32_t& sectorSize);
+
+/// Adds --map FILE (repeatable: the i-th map goes with the i-th DEVICE): the
+/// rescue map that the image was made with.
+void AddMapOption(CLI::App* sub, std::vector<std::string>& maps);
+
+/// Says on standard error, once per map, that an image is read through a
+/// map found beside it.
+void NoteRescueMap(const core::OpenedDevice& opened);
 
 /// Opens the devices and builds the chosen volume's tree (with --found: runs
 /// the full scan and builds the chosen partitions' trees under one root)

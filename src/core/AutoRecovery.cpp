@@ -60,12 +60,13 @@ bool HoldsOtherFiles(const CFileNode* tree, const FileKeys& keys) {
 JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
                                const MessagePump& pump, AutoVolumes& out, std::string& error, bool fullScan,
-                               const std::string& stateFile) {
+                               const std::string& stateFile, uint32_t sectorSize, const std::string& mapPath) {
     const auto cancelled = [&error] {
         error = kCancelledMessage;
         return JobStatus::Cancelled;
     };
-    if (!OpenDeviceSet({device}, out.set, error, true)) return JobStatus::Failed;
+    const std::vector<std::string> maps = mapPath.empty() ? std::vector<std::string>{} : std::vector{mapPath};
+    if (!OpenDeviceSet({device}, out.set, error, true, sectorSize, maps)) return JobStatus::Failed;
     CDiskDev& disk = *out.set.devices[0].disk;
     // Disk ranges [start, end) of the volumes taken, so that a later stage
     // adds only volumes elsewhere.

@@ -42,9 +42,12 @@ struct AutoVolumes {
 /// opened or a search cannot start; Cancelled (`error` kCancelledMessage)
 /// when the user stopped it. `stateFile` (when not empty) keeps the full
 /// scan's state: a finished one there is used without reading the disk again.
+/// `sectorSize` and `mapPath` open the device as OpenDeviceArgument does
+/// (--sector-size, --map; no map: one beside the image is used).
 [[nodiscard]] JobStatus FindVolumesToRecover(const std::string& device, const ScanRange& range, const ScanSettings& settings,
                                         IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
                                         const MessagePump& pump, AutoVolumes& out, std::string& error,
-                                        bool fullScan = true, const std::string& stateFile = {});
+                                        bool fullScan = true, const std::string& stateFile = {},
+                                        uint32_t sectorSize = 0, const std::string& mapPath = {});
 
 }  // namespace korvix::core

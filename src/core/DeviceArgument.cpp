@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "platform/SysBlock.h"
+#include "storage/RescueMap.h"
 #include "storage/images/ImageDev.h"
 
 namespace korvix::core {
 
-OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error, uint32_t sectorSize) {
+OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error, uint32_t sectorSize,
+                                const std::string& mapPath) {
     OpenedDevice opened;
     constexpr std::string_view kDiskPrefix = "disk:";
     if (argument.rfind(kDiskPrefix, 0) == 0) {
@@ -59,6 +61,22 @@ OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
         error = opened.path + (S_ISREG(st.st_mode) && st.st_size > 0 ? " is smaller than one 512-byte sector"
                                                                        : " is empty");
         return {};
+    }
+    // Sectors the imaging tool never read hold filler, not data: the map
+    // makes them read as failed.
+    std::string map = mapPath;
+    const bool beside = map.empty() && opened.disk->IsImageFile();
+    if (beside) map = FindRescueMapBeside(opened.path);
+    if (!map.empty()) {
+        auto rescueMap = std::make_shared<RescueMap>();
+        std::string why;
+        if (!RescueMap::Load(map, *rescueMap, why)) {
+            error = "cannot use the rescue map " + why;
+            return {};
+        }
+        opened.disk->SetRescueMap(std::move(rescueMap));
+        opened.mapPath = map;
+        opened.mapFoundBeside = beside;
     }
     uint32_t logical = 0;
     uint32_t physical = 0;

@@ -18,6 +18,8 @@ struct OpenedDevice {
     /// device's logical sector size; 0 for an image (detected from the table).
     uint32_t tableSectorSize = 0;
     PartitionTableLayout layout;  ///< the size the table analysis used, and why
+    std::string mapPath;          ///< the rescue map the image is read through; "" for none
+    bool mapFoundBeside = false;  ///< the map was not named but found beside the image
 };
 
 /// A disk image in a container format (E01, VMDK, VHD/VHDX, QCOW, split
@@ -26,7 +28,10 @@ struct OpenedDevice {
 /// the device cannot be opened, is neither a regular file nor a block device
 /// (a FIFO would block for ever), or holds not even one sector.
 /// `sectorSize` (512 or 4096; 0 for none) is what --sector-size asked for.
+/// `mapPath` is the rescue map to read the device through (--map); without
+/// one, an image file uses the map found beside it (FindRescueMapBeside).
+/// A map that does not parse is an error naming it and its line.
 [[nodiscard]] OpenedDevice OpenDeviceArgument(const std::string& argument, std::string& error,
-                                              uint32_t sectorSize = 0);
+                                              uint32_t sectorSize = 0, const std::string& mapPath = {});
 
 }  // namespace korvix::core

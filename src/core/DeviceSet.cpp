@@ -14,9 +14,14 @@ DeviceSet::~DeviceSet() {
 }
 
 bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error, bool analyze,
-                   uint32_t sectorSize) {
-    for (const std::string& argument : arguments) {
-        OpenedDevice opened = OpenDeviceArgument(argument, error, sectorSize);
+                   uint32_t sectorSize, const std::vector<std::string>& maps) {
+    if (maps.size() > arguments.size()) {
+        error = "more rescue maps (--map) than devices";
+        return false;
+    }
+    for (size_t a = 0; a < arguments.size(); ++a) {
+        const std::string& argument = arguments[a];
+        OpenedDevice opened = OpenDeviceArgument(argument, error, sectorSize, a < maps.size() ? maps[a] : std::string());
         if (!opened.disk) return false;
         set.devices.push_back(std::move(opened));
     }

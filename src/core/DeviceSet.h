@@ -32,8 +32,11 @@ struct DeviceSet {
 /// Opens every argument and, when `analyze`, lists its partitions and
 /// assembles the dynamic volumes. False with `error` set when one cannot be
 /// opened.
-/// `sectorSize` is what --sector-size asked for (0 for none).
+/// `sectorSize` is what --sector-size asked for (0 for none); `maps[i]` is
+/// the rescue map of the i-th argument (--map; fewer maps than arguments:
+/// the rest look beside their images).
 [[nodiscard]] bool OpenDeviceSet(const std::vector<std::string>& arguments, DeviceSet& set, std::string& error,
-                                 bool analyze = true, uint32_t sectorSize = 0);
+                                 bool analyze = true, uint32_t sectorSize = 0,
+                                 const std::vector<std::string>& maps = {});
 
 }  // namespace korvix::core

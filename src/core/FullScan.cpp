@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FullScan.h"
 
+#include <algorithm>
+
 #include "core/ScanStateFile.h"
 #include "diag/Log.h"
 #include "search/full/ChosenTrees.h"
@@ -16,29 +18,34 @@ class SessionCheckpoint final : public IScanCheckpoint {
 public:
     explicit SessionCheckpoint(FullScanSession& session) : m_session(session), m_last(Clock::now()) {}
 
-    uint64_t Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics) override {
+    bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
+                 std::vector<SectorRange>& done) override {
         constexpr uint64_t kBlock = CIntelligentSearchController::kBlockSectors;
         m_session.m_scannedFirst = firstBlock * kBlock;
+        done.clear();
         const ScanState* saved = m_session.m_saved.get();
-        if (!saved) return firstBlock;
-        // The pass goes from its first block on: what it did is one range
-        // from there, ending on a block edge.
+        if (!saved || saved->scanned.empty()) return true;
+        // What the pass finished with lies in its blocks, whole blocks each
+        // (the disk's last block may be short).
+        const uint64_t diskSectors = saved->device.sectors;
+        const uint64_t passEnd = std::min(endBlock * kBlock, diskSectors);
         for (const auto& [first, end] : saved->scanned) {
-            if (first != firstBlock * kBlock) continue;
-            if (end % kBlock != 0 || end / kBlock > endBlock) return UINT64_MAX;
-            if (!m_session.LoadScanners(saved->scanners)) return UINT64_MAX;
-            statistics = saved->statistics;
-            return end / kBlock;
+            if (first < firstBlock * kBlock || end > passEnd || first % kBlock != 0 ||
+                (end % kBlock != 0 && end != diskSectors))
+                return false;
+            done.push_back({first, end - first});
         }
-        return saved->scanned.empty() ? firstBlock : UINT64_MAX;
+        if (!m_session.LoadScanners(saved->scanners)) return false;
+        statistics = saved->statistics;
+        return true;
     }
 
-    void AtBlockEdge(uint64_t nextBlock, const ScanStatistics& statistics, bool stopping) override {
+    void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics, bool stopping) override {
         const auto now = Clock::now();
         if (!stopping && now - m_last < m_session.m_checkpointInterval) return;
         m_last = now;
         m_session.m_statistics = statistics;
-        (void)m_session.WriteState(false, nextBlock * CIntelligentSearchController::kBlockSectors);
+        (void)m_session.WriteState(false, done);
     }
 
 private:
@@ -106,14 +113,15 @@ bool FullScanSession::LoadScanners(const std::vector<std::pair<int, std::vector<
     return true;
 }
 
-bool FullScanSession::WriteState(bool finished, uint64_t scannedEnd) {
+bool FullScanSession::WriteState(bool finished, const std::vector<SectorRange>& scanned) {
     ScanState state;
     state.device = *m_identity;
     state.finished = finished;
     state.firstSector = m_range.firstSector;
     state.lastSector = m_range.lastSector;
     state.settings = m_settings;
-    if (scannedEnd > m_scannedFirst) state.scanned.emplace_back(m_scannedFirst, scannedEnd);
+    for (const SectorRange& r : scanned)
+        if (r.count != 0) state.scanned.emplace_back(r.first, r.first + r.count);
     state.statistics = m_statistics;
     SaveScanners(state.scanners);
     const std::vector<uint8_t> bytes = EncodeScanState(state);
@@ -157,7 +165,13 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
                 return false;
             }
             range = {saved->firstSector, saved->lastSector};
-            UseSettings(saved->settings);
+            // How hard to try bad areas is this run's choice: the state
+            // does not keep it.
+            ScanSettings settings = saved->settings;
+            settings.badAreaRetries = m_settings.badAreaRetries;
+            settings.badAreaTimeBudgetSeconds = m_settings.badAreaTimeBudgetSeconds;
+            settings.badAreaRetryInPlace = m_settings.badAreaRetryInPlace;
+            UseSettings(settings);
             m_saved = std::move(saved);
         } else if (!error.empty()) {
             m_error = error;
@@ -175,6 +189,10 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
     CIntelligentSearchController container;
     container.SetDevice(&m_disk);
     container.SetRange(range.firstSector, range.lastSector);
+    BadAreaPolicy policy;
+    policy.maxRetries = m_settings.badAreaRetries;
+    policy.timeBudgetMs = uint64_t{m_settings.badAreaTimeBudgetSeconds} * 1000;
+    container.SetBadAreaPolicy(std::move(policy), m_settings.badAreaRetryInPlace);
     for (auto* scanner : m_scanners) {
         scanner->SetRawFileSet(&m_rawFiles);
         scanner->SetRawTreeBuilder(m_rawServices);
@@ -193,6 +211,9 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
             return false;
         }
         m_statistics = m_saved->statistics;
+        // The state keeps no list of what could not be read.
+        m_unreadable.clear();
+        m_untried.clear();
         m_cancelled = false;
         m_diskSectors = m_saved->device.sectors;
         Finish();
@@ -207,13 +228,16 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
     m_statistics = container.GetStatistics();
     m_cancelled = container.WasCancelled();
     m_diskSectors = container.GetTotalSectors();
+    m_unreadable = container.GetUnreadable();
+    m_untried = container.GetUntried();
     if (!m_statePath.empty() && !m_cancelled) {
         constexpr uint64_t kBlock = CIntelligentSearchController::kBlockSectors;
         // The pass reads whole blocks: to the end of the last sector's.
         const uint64_t end = range.lastSector / kBlock >= m_diskSectors / kBlock
                                  ? m_diskSectors
                                  : (range.lastSector / kBlock + 1) * kBlock;
-        (void)WriteState(true, end);
+        if (end > m_scannedFirst) (void)WriteState(true, {{m_scannedFirst, end - m_scannedFirst}});
+        else (void)WriteState(true, {});
     }
     m_saved.reset();
     Finish();

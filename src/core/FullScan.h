@@ -80,6 +80,10 @@ public:
     [[nodiscard]] const RawFileSet& RawFiles() const { return m_rawFiles; }
     [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
     [[nodiscard]] uint64_t DiskSectors() const { return m_diskSectors; }
+    /// Sectors the pass could not read (tried and failed), and those it set
+    /// aside but never tried, ascending.
+    [[nodiscard]] const std::vector<SectorRange>& Unreadable() const { return m_unreadable; }
+    [[nodiscard]] const std::vector<SectorRange>& Untried() const { return m_untried; }
     /// Positions in Partitions() of the suggested set, in list order.
     [[nodiscard]] std::vector<size_t> Suggested() const;
 
@@ -103,7 +107,7 @@ private:
     void SaveScanners(std::vector<std::pair<int, std::vector<uint8_t>>>& out) const;
     /// Puts back the scanners' parts of a saved state (after BeginScan).
     [[nodiscard]] bool LoadScanners(const std::vector<std::pair<int, std::vector<uint8_t>>>& parts);
-    bool WriteState(bool finished, uint64_t scannedEnd);
+    bool WriteState(bool finished, const std::vector<SectorRange>& scanned);
     void Finish();
 
     /// Runs `build` as a job with `pump` and reports its tree, a cancel, or
@@ -127,6 +131,8 @@ private:
     ScanStatistics m_statistics;
     uint64_t m_diskSectors = 0;
     bool m_cancelled = false;
+    std::vector<SectorRange> m_unreadable;
+    std::vector<SectorRange> m_untried;
     std::string m_error;
     // The state file: where, how often, what identifies the disk, the range
     // of the running scan and the state read from the file.

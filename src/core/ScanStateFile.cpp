@@ -28,6 +28,10 @@ constexpr uint64_t kMaxFile = kMaxPayload + 4096;
 constexpr size_t kMaxIdText = 256;
 constexpr size_t kMaxScanners = 8;
 constexpr size_t kMaxRanges = 1 << 20;
+// The counters the file keeps: the ones before the unread-sector count, which
+// a continued pass counts again from what it reads.
+constexpr size_t kStateCounters = kStatUnreadSectors;
+static_assert(kStateCounters <= ScanStatistics::kCounterCount);
 constexpr uint32_t kFlagFinished = 1, kFlagZlib = 2;
 
 uint32_t Crc(ByteSpan b) {
@@ -129,7 +133,7 @@ std::vector<uint8_t> EncodeScanState(const ScanState& state) {
         payload.Var(first);
         payload.Var(end - first);
     }
-    for (uint64_t c : state.statistics.counters) payload.Var(c);
+    for (size_t i = 0; i < kStateCounters; ++i) payload.Var(state.statistics.counters[i]);
     payload.Var(state.scanners.size());
     for (const auto& [kind, bytes] : state.scanners) {
         payload.SVar(kind);
@@ -267,7 +271,7 @@ bool DecodeScanState(ByteSpan bytes, ScanState& out, std::string& reason) {
         end = first + length;
         state.scanned.emplace_back(first, end);
     }
-    for (uint64_t& c : state.statistics.counters) c = r.Var();
+    for (size_t i = 0; i < kStateCounters; ++i) state.statistics.counters[i] = r.Var();
     const size_t scanners = r.Count(kMaxScanners, 2);
     for (size_t i = 0; i < scanners && r.Ok(); ++i) {
         const int64_t kind = r.SVar();

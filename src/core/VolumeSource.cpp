@@ -28,9 +28,11 @@ std::unique_ptr<OpenedVolume> OpenFoundTrees(const std::vector<std::string>& dev
                                              bool rawOnly, const ScanRange& range, const std::string& stateFile,
                                              const ScanSettings& settings,
                                              IIntelligentSearchCallback& scanProgress, IDIRBuildCallback& progress,
-                                             const MessagePump& pump, std::string& error) {
+                                             const MessagePump& pump, std::string& error,
+                                             const std::vector<std::string>& maps) {
     auto opened = std::make_unique<OpenedVolume>();
-    if (devices.empty() || !OpenDeviceSet({devices.front()}, opened->set, error, false)) {
+    const std::vector<std::string> firstMap(maps.begin(), maps.begin() + std::min<size_t>(maps.size(), 1));
+    if (devices.empty() || !OpenDeviceSet({devices.front()}, opened->set, error, false, 0, firstMap)) {
         if (error.empty()) error = "no device given";
         return nullptr;
     }
@@ -117,19 +119,19 @@ std::unique_ptr<OpenedVolume> OpenVolumeTree(const std::vector<std::string>& dev
     IIntelligentSearchCallback& scan = scanProgress ? *scanProgress : silent;
     if (source.kind == VolumeSource::Kind::Found)
         return OpenFoundTrees(devices, source.found, false, source.range, source.stateFile, settings, scan, progress,
-                              pump, error);
+                              pump, error, source.maps);
     if (source.kind == VolumeSource::Kind::Raw) {
         // The signature search alone: its files of the whole disk under "Raw Files".
         ScanSettings rawOnly = settings;
         rawOnly.recoverRawFiles = true;
         rawOnly.recoverRawFilesOnly = true;
         return OpenFoundTrees(devices, std::span<const int>(), true, source.range, source.stateFile, rawOnly, scan,
-                              progress, pump, error);
+                              progress, pump, error, source.maps);
     }
     auto opened = std::make_unique<OpenedVolume>();
     // Only partitions and dynamic volumes need the tables and databases read.
     const bool analyze = source.kind == VolumeSource::Kind::Volume || source.kind == VolumeSource::Kind::Dynamic;
-    if (!OpenDeviceSet(devices, opened->set, error, analyze, source.sectorSize)) return nullptr;
+    if (!OpenDeviceSet(devices, opened->set, error, analyze, source.sectorSize, source.maps)) return nullptr;
     DeviceSet& set = opened->set;
     const uint64_t n = source.number;
     VolumeRequest request{nullptr, 0, 0, &progress, pump, settings};

@@ -36,6 +36,7 @@ struct VolumeSource {
     /// the scan found ('korvix full-scan --all'); their trees share one root.
     std::vector<int> found{};
     ScanRange range{};  ///< Found and Raw: the sectors the full scan reads
+    std::vector<std::string> maps{};  ///< rescue maps of the devices, in order (--map)
     /// Found and Raw: the full scan's state file (docs/scan-state.md); empty for none.
     std::string stateFile{};
 };

@@ -16,6 +16,7 @@ public:
 
     /// The member disk's own result.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
 
 private:
     using CDynamicVolumeDevice::CDynamicVolumeDevice;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "storage/PartitionDevice.h"
+
 namespace korvix {
 
 std::unique_ptr<CSpannedVolumeDevice> CSpannedVolumeDevice::Create(DynamicVolumeInfo info,
@@ -20,6 +22,26 @@ bool CSpannedVolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint6
 bool CSpannedVolumeDevice::ReadSectorsWhole(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
     bool whole = true;
     return Read(buffer, firstSector, sectorCount, whole) && whole;
+}
+
+void CSpannedVolumeDevice::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    // Each member's part of the range, in the volume's numbering.
+    const uint64_t end = count > UINT64_MAX - first ? UINT64_MAX : first + count;
+    for (const DynamicMember& m : m_members) {
+        if (!m.disk || m.sectorCount > UINT64_MAX - m.volumeOffset) continue;
+        if (first >= m.volumeOffset + m.sectorCount || end <= m.volumeOffset) continue;
+        const uint64_t from = std::max(first, m.volumeOffset);
+        const uint64_t to = std::min(end, m.volumeOffset + m.sectorCount);
+        std::vector<SectorRange> member;
+        ForwardKnownUnreadable(m.disk, m.startSector, from - m.volumeOffset, to - from, member);
+        for (const SectorRange& r : member) {
+            const SectorRange mine{r.first + m.volumeOffset, r.count};
+            if (!out.empty() && out.back().first + out.back().count == mine.first)
+                out.back().count += mine.count;
+            else
+                out.push_back(mine);
+        }
+    }
 }
 
 bool CSpannedVolumeDevice::Read(void* buffer, uint64_t firstSector, uint64_t sectorCount, bool& whole) {

@@ -18,6 +18,7 @@ public:
     /// leaves zeros. False when a gap or the end of the members came first.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     [[nodiscard]] bool ReadSectorsWhole(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
 
 private:
     using CDynamicVolumeDevice::CDynamicVolumeDevice;

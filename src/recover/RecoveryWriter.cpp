@@ -172,7 +172,8 @@ private:
     void ReadSectorsAt(uint64_t first, uint64_t sectors) {
         uint8_t* buffer = m_buffer.get();
         const uint64_t held = first < m_deviceSectors ? std::min(sectors, m_deviceSectors - first) : 0;
-        (void)ReadSectorsSalvaging(*m_context.device, buffer, first, held, kPieceSectors, &m_unread);
+        (void)ReadSectorsSalvaging(*m_context.device, buffer, first, held, kPieceSectors, &m_unread,
+                                   &m_context.salvageReadsLeft);
         if (held < sectors) {
             std::memset(buffer + held * kSectorSize, 0, (sectors - held) * kSectorSize);
             m_unread.push_back({held, sectors - held});

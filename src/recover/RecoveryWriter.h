@@ -35,6 +35,12 @@ struct RecoveryWriterContext {
     /// The last file's output holds all it ever will: set before FilesDone
     /// is asked, so a cancel answered there still leaves a whole file.
     bool whole = false;
+    /// Failed reads that reading around bad sectors may still spend in this
+    /// run (all files together): a failing disk is not worn sector by sector
+    /// through every file over its bad areas. Once spent, a failed range is
+    /// missing whole.
+    uint64_t salvageReadsLeft = kSalvageReadsPerRun;
+    static constexpr uint64_t kSalvageReadsPerRun = 4096;
 };
 
 /// Writes `node`'s data to `outputPath`, created or truncated (never through

@@ -24,6 +24,15 @@ struct ScanSettings {
     bool recoverRawFilesOnly = false;
     uint64_t maxRawFileSize = 50'000'000;  ///< bytes
     std::vector<int> selectedRawTypes;     ///< RAW type ids, in settings-tree order
+    /// A failing disk: the full scan sets unreadable areas aside and comes
+    /// back to them at the end, trying each of their sectors at most this
+    /// many times (0: never comes back)...
+    uint32_t badAreaRetries = 1;
+    /// ...for at most this long in all.
+    uint32_t badAreaTimeBudgetSeconds = 600;
+    /// Reads an unreadable block again sector by sector at once, in order
+    /// (the way before skipping existed; kept for comparison).
+    bool badAreaRetryInPlace = false;
 };
 
 /// The 45 RAW type ids that the user can choose, in the order of the

@@ -22,6 +22,10 @@ public:
     /// The number of sectors held, not the parent's size.
     [[nodiscard]] uint64_t GetSectorCount() override { return m_filled; }
     [[nodiscard]] int GetDeviceType() const override { return kDeviceBuffer; }
+    /// The parent's knowledge: the window holds copies of the parent's sectors.
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override {
+        if (m_parent) m_parent->GetKnownUnreadable(first, count, out);
+    }
 
     /// Sets up a ring of sectorsPerAppend × appends sectors whose oldest slot
     /// will hold device sector `windowStart`. False (and not initialised) for

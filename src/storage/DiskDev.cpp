@@ -72,6 +72,12 @@ uint64_t CDiskDev::ReadSectorsCounted(void* buffer, uint64_t firstSector, uint64
     if (sectorCount == 0 || requested == 0) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t held = firstSector < m_sectorCount ? std::min(sectorCount, m_sectorCount - firstSector) : 0;
+    if (m_map && held != 0) {
+        // Only the sectors before the first one the rescue tool never read.
+        std::vector<SectorRange> missing;
+        m_map->GetUnreadable(firstSector, held, missing);
+        if (!missing.empty()) held = missing.front().first - firstSector;
+    }
     uint64_t got = 0;
     if (held != 0 && IsOpen()) {
         const int64_t bytes = m_handle->ReadAt(out, firstSector * kSectorSize, SectorBytes(held));
@@ -114,6 +120,11 @@ uint64_t CDiskDev::GetSectorCount() {
     }
     m_sectorCount = count;
     return m_sectorCount;
+}
+
+void CDiskDev::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    if (!m_map || first >= m_sectorCount) return;
+    m_map->GetUnreadable(first, std::min(count, m_sectorCount - first), out);
 }
 
 bool CDiskDev::GetGeometry(DiskGeometry& out) { return IsOpen() && m_handle->QueryGeometry(out); }

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/DiskHandle.h"
 #include "storage/DiskDeviceInfo.h"
 #include "storage/IStorageDev.h"
+#include "storage/RescueMap.h"
 
 namespace korvix {
 
@@ -25,6 +27,8 @@ public:
     /// True only when every requested sector arrived. A read that runs over
     /// the end of the disk, or that the media cuts short, is false; the
     /// sectors that did not arrive are zeros in `buffer`.
+    /// With a rescue map, sectors the map does not mark finished never
+    /// arrive: the image holds only filler there.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     /// Like ReadSectors, answering how many leading sectors arrived (the
     /// rest of the buffer is zeros).
@@ -34,6 +38,12 @@ public:
     /// the length is missing or short, the device's own capacity (see .cpp).
     [[nodiscard]] uint64_t GetSectorCount() override;
     [[nodiscard]] int GetDeviceType() const override { return kDeviceDisk; }
+    /// The sectors the rescue map does not mark finished.
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
+
+    /// Reads the image through the rescue map its imaging tool kept (null: none).
+    void SetRescueMap(std::shared_ptr<const RescueMap> map) { m_map = std::move(map); }
+    [[nodiscard]] const RescueMap* GetRescueMap() const { return m_map.get(); }
     [[nodiscard]] virtual uint32_t GetBusType() const { return m_busType; }
 
     [[nodiscard]] bool IsOpen() const;
@@ -69,6 +79,7 @@ private:
     int m_openError = 0;
     std::string m_path;
     bool m_isImageFile = false;
+    std::shared_ptr<const RescueMap> m_map;
 };
 
 }  // namespace korvix

@@ -11,6 +11,26 @@ bool CPartitionDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t 
     return m_parent->ReadSectors(buffer, firstSector + m_startSector, sectorCount);
 }
 
+void ForwardKnownUnreadable(IStorageDev* parent, uint64_t offset, uint64_t first, uint64_t count,
+                            std::vector<SectorRange>& out) {
+    if (!parent || count == 0 || first > UINT64_MAX - offset) return;
+    count = std::min(count, UINT64_MAX - offset - first);
+    std::vector<SectorRange> below;
+    parent->GetKnownUnreadable(first + offset, count, below);
+    for (const SectorRange& r : below) {
+        const SectorRange mine{r.first - offset, r.count};
+        if (!out.empty() && out.back().first + out.back().count == mine.first)
+            out.back().count += mine.count;
+        else
+            out.push_back(mine);
+    }
+}
+
+void CPartitionDevice::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    if (first >= m_sectorCount) return;
+    ForwardKnownUnreadable(m_parent, m_startSector, first, std::min(count, m_sectorCount - first), out);
+}
+
 uint64_t HeldSectors(IStorageDev& device) {
     uint64_t held = device.GetSectorCount();
     uint64_t offset = 0;  // of the current window's start on the device below it, summed

@@ -3,6 +3,8 @@
 // partition, found or searched, is read through one.
 #pragma once
 
+#include <vector>
+
 #include "storage/IStorageDev.h"
 
 namespace korvix {
@@ -17,6 +19,7 @@ public:
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     [[nodiscard]] uint64_t GetSectorCount() override { return m_sectorCount; }
     [[nodiscard]] int GetDeviceType() const override { return kDevicePartition; }
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
     [[nodiscard]] uint64_t GetStartSector() const { return m_startSector; }
     [[nodiscard]] IStorageDev* GetParent() const { return m_parent; }
 
@@ -32,6 +35,11 @@ private:
 /// further down that does not know its size bounds nothing). A window's
 /// count comes from a partition table or a boot sector and may claim far
 /// more than the disk holds: loops and allocations are bounded by this.
+/// Appends what `parent` knows unreadable of [first, first + count) of a
+/// window that starts at `offset` on it, in the window's numbering.
+void ForwardKnownUnreadable(IStorageDev* parent, uint64_t offset, uint64_t first, uint64_t count,
+                            std::vector<SectorRange>& out);
+
 [[nodiscard]] uint64_t HeldSectors(IStorageDev& device);
 
 /// The sector count of the device at the bottom of `device`'s windows (the

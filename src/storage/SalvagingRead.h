@@ -15,7 +15,12 @@ namespace korvix {
 /// sector by sector. Sectors that cannot be read are zeros in `buffer` and
 /// are appended to `unread` (may be null), adjacent ones merged. Returns the
 /// number of sectors that were read.
+/// `failedReadsLeft` (may be null: no bound) is a budget of failed reads
+/// shared by a whole run; each failed read spends one, and once it is spent
+/// a failed range is not split any further but counted unread whole, so that
+/// a failing disk is not worn sector by sector through every file.
 uint64_t ReadSectorsSalvaging(IStorageDev& device, uint8_t* buffer, uint64_t first, uint64_t count,
-                              uint64_t pieceSectors, std::vector<SectorRange>* unread);
+                              uint64_t pieceSectors, std::vector<SectorRange>* unread,
+                              uint64_t* failedReadsLeft = nullptr);
 
 }  // namespace korvix

@@ -25,6 +25,9 @@ public:
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     [[nodiscard]] uint64_t GetSectorCount() override;
     [[nodiscard]] int GetDeviceType() const override { return kDeviceCached; }
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override {
+        if (m_parent) m_parent->GetKnownUnreadable(first, count, out);
+    }
     [[nodiscard]] virtual bool HasParent() const { return m_parent != nullptr; }
     [[nodiscard]] virtual bool IsReady() const { return m_parent != nullptr; }
 

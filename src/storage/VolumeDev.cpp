@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/VolumeDev.h"
 
+#include "storage/PartitionDevice.h"
+
 namespace korvix {
 
 bool CVolumeDev::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
     if (!m_parent || firstSector > UINT64_MAX - m_startSector) return false;
     return m_parent->ReadSectors(buffer, firstSector + m_startSector, sectorCount);
+}
+
+void CVolumeDev::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    ForwardKnownUnreadable(m_parent, m_startSector, first, count, out);
 }
 
 uint64_t CVolumeDev::GetSectorCount() {

@@ -15,6 +15,7 @@ public:
     /// The parent's count minus the start sector (0 when the start lies past it).
     [[nodiscard]] uint64_t GetSectorCount() override;
     [[nodiscard]] int GetDeviceType() const override { return kDeviceVolume; }
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
 
 private:
     uint64_t m_startSector;

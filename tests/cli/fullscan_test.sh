@@ -115,6 +115,12 @@ for case in "undernew:partition table,full scan" "undernew --no-full-scan:partit
         python3 -c 'import json, sys; print(",".join(v["found_by"] for v in json.load(sys.stdin)["volumes"]))')
     check "recover --auto $args: the stage of each volume" "${case#*:}" "$stages"
 done
+# The signature search of --auto looks only for the --types asked for.
+for case in "jpg:12" "png:0"; do
+    rm -rf "$work/auto" && mkdir "$work/auto"
+    "$korvix" recover "$fixtures/auto-raw.img" --auto --types "${case%%:*}" --to "$work/auto" --quiet >/dev/null 2>&1
+    check "recover --auto --types ${case%%:*}: files written" "${case#*:}" "$(find "$work/auto" -type f | wc -l)"
+done
 rm -rf "$work/auto" && mkdir "$work/auto"
 "$korvix" recover "$fixtures/auto-undernew.img" --auto --to "$work/auto" --quiet >/dev/null
 compare_tree "$work/auto" "$fixtures/auto-files/old32" "recover --auto: the older volume under the new one"

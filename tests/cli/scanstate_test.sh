@@ -37,6 +37,10 @@ check "no checkpoint left behind by kill -9 is refused" 0 "$refused"
 check "killed and continued: the uninterrupted scan's results" "$(cat "$work/whole.json")" "$(cat "$work/resumed.json")"
 "$korvix" full-scan "$image" --all --state "$state" --quiet > "$work/out"
 check "a finished state says so" "The results of the finished scan saved in $state" "$(head -1 "$work/out")"
+# A finished state keeps no list of unreadable sectors: no map claims all is read.
+"$korvix" full-scan "$image" --state "$state" --map-out "$work/out.map" --quiet > /dev/null 2> "$work/err"
+check "a finished state and --map-out: refused" 1 "$?"
+check "a finished state and --map-out: no map" "no" "$([ -e "$work/out.map" ] && echo yes || echo no)"
 
 # SIGTERM stops the scan like Ctrl-C, with a checkpoint.
 rm -f "$state"

@@ -147,6 +147,67 @@ TEST_F(ScanState, ScansStoppedAtBlockEdgesAndContinuedGiveTheUninterruptedResult
     }
 }
 
+// Fails every read that touches sectors [first, end).
+class FailingDev final : public IStorageDev {
+public:
+    FailingDev(IStorageDev& inner, uint64_t first, uint64_t end) : m_inner(inner), m_first(first), m_end(end) {}
+    bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+        if (first < m_end && first + count > m_first) return false;
+        return m_inner.ReadSectors(buffer, first, count);
+    }
+    uint64_t GetSectorCount() override { return m_inner.GetSectorCount(); }
+    int GetDeviceType() const override { return m_inner.GetDeviceType(); }
+
+private:
+    IStorageDev& m_inner;
+    uint64_t m_first, m_end;
+};
+
+// A disk with a bad area: the checkpoint leaves the area set aside (and the
+// block skipped after it) out of what was scanned, the continued scan comes
+// back to them, and the results and the lost sectors are those of one scan.
+TEST_F(ScanState, ScanWithABadAreaStoppedAndContinuedGivesTheUninterruptedResults) {
+    std::string error;
+    OpenedDevice device = OpenDeviceArgument(test::Fixture("fullscan-fat2ntfs.img").string(), error);
+    ASSERT_NE(device.disk, nullptr) << error;
+    const uint64_t blocks = (device.disk->GetSectorCount() + kBlock - 1) / kBlock;
+    ASSERT_GE(blocks, 12u);
+    const uint64_t badBlock = blocks / 4;
+    FailingDev disk(*device.disk, badBlock * kBlock + 100, badBlock * kBlock + 110);
+    std::string expected;
+    std::vector<SectorRange> expectedLost;
+    {
+        FullScanSession session(disk, DefaultScanSettings());
+        StopAt never(UINT64_MAX);
+        ASSERT_TRUE(session.Run(never, {}));
+        expected = Results(session);
+        expectedLost = session.Unreadable();
+    }
+    ASSERT_EQ(expectedLost, (std::vector<SectorRange>{{badBlock * kBlock + 100, 10}}));
+    const fs::path state = StatePath("bad-area");
+    {
+        FullScanSession session(disk, DefaultScanSettings());
+        session.SetStateFile(state.string(), std::chrono::hours(1));
+        StopAt stop(blocks / 2);
+        ASSERT_TRUE(session.Run(stop, {})) << session.Error();
+        ASSERT_TRUE(session.WasCancelled());
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadStateFile(state.string(), bytes, error)) << error;
+    core::ScanState saved;
+    ASSERT_TRUE(DecodeScanState(bytes, saved, error)) << error;
+    using Range = std::pair<uint64_t, uint64_t>;
+    EXPECT_EQ(saved.scanned, (std::vector<Range>{{0, badBlock * kBlock}, {(badBlock + 2) * kBlock, blocks / 2 * kBlock}}));
+
+    FullScanSession resumed(disk, DefaultScanSettings());
+    resumed.SetStateFile(state.string());
+    StopAt never(UINT64_MAX);
+    ASSERT_TRUE(resumed.Run(never, {})) << resumed.Error();
+    EXPECT_EQ(resumed.GetStateUse(), FullScanSession::StateUse::Continued);
+    EXPECT_EQ(Results(resumed), expected);
+    EXPECT_EQ(resumed.Unreadable(), expectedLost);
+}
+
 TEST_F(ScanState, ADamagedForeignOrOtherVersionFileIsRefusedWithItsReason) {
     std::string error;
     OpenedDevice wiped = OpenDeviceArgument(test::Fixture("fullscan-wiped.img").string(), error);

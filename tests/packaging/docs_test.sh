@@ -46,4 +46,9 @@ check "folders for --to" "rescue " "$(complete_line korvix recover disk.img --to
 check "image files for DEVICE" "disk.img " "$(complete_line korvix info di)"
 check "RAW types" "mp3 mp4 mpp " "$(complete_line korvix full-scan disk.img --types mp)"
 check "sector sizes" "1024 " "$(complete_line korvix files disk.img --sector-size 10)"
+check "files for --map" "disk.img " "$(complete_line korvix info disk.img --map di)"
+check "files for --map-out" "disk.img " "$(complete_line korvix full-scan disk.img --map-out di)"
+check "options of full-scan" "--map --map-out " "$(complete_line korvix full-scan disk.img --map)"
+check "size and retry options of recover" "--max-raw-size --max-retries --max-size " "$(complete_line korvix recover disk.img --max-)"
+check "no files for a number" " " "$(complete_line korvix recover disk.img --retry-time '')"
 check_summary

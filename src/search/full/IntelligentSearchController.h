@@ -11,6 +11,7 @@
 #include "search/full/IIntelligentSearchCallback.h"
 #include "search/full/ScanStatistics.h"
 #include "storage/IStorageDev.h"
+#include "storage/ScanReadPlanner.h"
 
 namespace korvix {
 
@@ -25,13 +26,17 @@ public:
 class IScanCheckpoint {
 public:
     virtual ~IScanCheckpoint() = default;
-    /// After BeginScan: puts the saved scanners and counters back. The first
-    /// block still to scan (`firstBlock` when nothing was saved), or
-    /// UINT64_MAX when the saved pass cannot be taken back (the pass ends).
-    virtual uint64_t Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics) = 0;
-    /// Between blocks: every block before `nextBlock` has been scanned.
-    /// `stopping`: the pass ends here on a cancel.
-    virtual void AtBlockEdge(uint64_t nextBlock, const ScanStatistics& statistics, bool stopping) = 0;
+    /// After BeginScan: puts the saved scanners and counters back, and gives
+    /// the sectors the saved pass had finished with (`done`, ascending;
+    /// empty when nothing was saved): read and shown to the scanners, or
+    /// tried to the end of their retries. False when the saved pass cannot be
+    /// taken back (the pass ends).
+    virtual bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
+                         std::vector<SectorRange>& done) = 0;
+    /// Between blocks, where every scanner's state is whole: `done` as in
+    /// Restore. `stopping`: the pass ends here on a cancel.
+    virtual void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics,
+                             bool stopping) = 0;
 };
 
 class CIntelligentSearchController final : public IContainerofFileSystemSearchController {
@@ -48,6 +53,13 @@ public:
     /// Scans only the blocks that hold sectors first .. last (both included);
     /// by default the whole disk.
     void SetRange(uint64_t firstSector, uint64_t lastSector);
+    /// How the pass treats blocks that cannot be read: set aside, skip
+    /// ahead and come back within `policy` (the default), or, with
+    /// `retryInPlace`, read each such block again sector by sector at once.
+    void SetBadAreaPolicy(BadAreaPolicy policy, bool retryInPlace = false) {
+        m_policy = std::move(policy);
+        m_retryInPlace = retryInPlace;
+    }
     /// Who saves and restores the pass (not owned; null: none).
     void SetCheckpoint(IScanCheckpoint* checkpoint) { m_checkpoint = checkpoint; }
 
@@ -63,6 +75,10 @@ public:
     [[nodiscard]] uint64_t GetTotalSectors() const { return m_totalSectors; }
     /// Whether the pass stopped early on a cancel.
     [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+    /// Sectors the pass could not read: tried and failed, and skipped but
+    /// never tried (the time ran out or the pass was cancelled).
+    [[nodiscard]] const std::vector<SectorRange>& GetUnreadable() const { return m_unreadable; }
+    [[nodiscard]] const std::vector<SectorRange>& GetUntried() const { return m_untried; }
 
 private:
     std::vector<IFileSystemSearchController*> m_controllers;  // non-owning
@@ -73,6 +89,10 @@ private:
     uint64_t m_lastSector = UINT64_MAX;
     uint64_t m_totalSectors = 0;
     bool m_cancelled = false;
+    BadAreaPolicy m_policy;
+    bool m_retryInPlace = false;
+    std::vector<SectorRange> m_unreadable;
+    std::vector<SectorRange> m_untried;
 };
 
 }  // namespace korvix

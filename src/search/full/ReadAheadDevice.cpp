@@ -48,37 +48,45 @@ void CReadAheadDevice::ReaderLoop() {
         const uint64_t first = m_first, count = m_count;
         uint8_t* into = Slot(m_slot);
         lock.unlock();
-        ReadBlockOrZero(into, first, count);
+        const bool complete = ReadBlockOrZero(into, first, count);
         lock.lock();
+        m_complete = complete;
         m_requested = false;
         m_ready = true;
         m_stateChanged.notify_all();
     }
 }
 
-void CReadAheadDevice::ReadBlockOrZero(uint8_t* into, uint64_t firstSector, uint64_t sectorCount) {
+bool CReadAheadDevice::ReadBlockOrZero(uint8_t* into, uint64_t firstSector, uint64_t sectorCount) {
     std::lock_guard device(m_deviceMutex);
-    if (m_parent->ReadSectors(into, firstSector, sectorCount)) return;
+    if (m_parent->ReadSectors(into, firstSector, sectorCount)) return true;
+    if (!m_retryInPlace) {
+        std::memset(into, 0, SectorBytes(sectorCount));
+        return false;
+    }
     // A bad spot: keep what can be read, zeros elsewhere, so that no scanner
     // sees stale bytes of an earlier block at these positions.
     for (uint64_t i = 0; i < sectorCount; ++i) {
         uint8_t* sector = into + i * kSectorSize;
         if (!m_parent->ReadSectors(sector, firstSector + i, 1)) std::memset(sector, 0, kSectorSize);
     }
+    return true;  // what could be read was, in place
 }
 
-const uint8_t* CReadAheadDevice::TakeBlock(uint64_t firstSector, uint64_t sectorCount) {
+const uint8_t* CReadAheadDevice::TakeBlock(uint64_t firstSector, uint64_t sectorCount, bool* complete) {
     std::unique_lock lock(m_stateMutex);
     if (!(m_requested || m_ready) || firstSector != m_first || sectorCount != m_count) return nullptr;
     m_stateChanged.wait(lock, [this] { return !m_requested; });
     m_ready = false;
+    if (complete) *complete = m_complete;
     return Slot(m_slot);
 }
 
 bool CReadAheadDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) {
-    if (const uint8_t* taken = TakeBlock(firstSector, sectorCount)) {
+    bool complete = false;
+    if (const uint8_t* taken = TakeBlock(firstSector, sectorCount, &complete)) {
         std::memcpy(buffer, taken, SectorBytes(sectorCount));
-        return true;
+        return complete;
     }
     std::lock_guard device(m_deviceMutex);
     return m_parent->ReadSectors(buffer, firstSector, sectorCount);

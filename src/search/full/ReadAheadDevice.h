@@ -42,7 +42,12 @@ public:
     /// unchanged through the next KeptBlocks() calls of Prefetch: in a pass
     /// that takes block i and then prefetches block i + 1, the last
     /// KeptBlocks() blocks taken are all in memory.
-    [[nodiscard]] const uint8_t* TakeBlock(uint64_t firstSector, uint64_t sectorCount);
+    /// `complete` (may be null) tells whether every sector arrived.
+    [[nodiscard]] const uint8_t* TakeBlock(uint64_t firstSector, uint64_t sectorCount, bool* complete = nullptr);
+    /// Whether a block whose read fails is read again sector by sector
+    /// (true, the default) or left as zeros for the caller to come back to.
+    /// Set before the first Prefetch.
+    void SetRetryInPlace(bool retry) { m_retryInPlace = retry; }
     /// How many taken blocks, the most recent included, stay in memory
     /// after the next Prefetch.
     [[nodiscard]] int KeptBlocks() const { return m_slots - 1; }
@@ -54,10 +59,14 @@ public:
     /// The parent's count, asked once.
     [[nodiscard]] uint64_t GetSectorCount() override { return m_sectorCount; }
     [[nodiscard]] int GetDeviceType() const override { return m_parent->GetDeviceType(); }
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override {
+        std::lock_guard device(m_deviceMutex);
+        m_parent->GetKnownUnreadable(first, count, out);
+    }
 
 private:
     void ReaderLoop();
-    void ReadBlockOrZero(uint8_t* into, uint64_t firstSector, uint64_t sectorCount);
+    bool ReadBlockOrZero(uint8_t* into, uint64_t firstSector, uint64_t sectorCount);
     [[nodiscard]] uint8_t* Slot(int index) { return m_data.get() + static_cast<size_t>(index) * m_slotBytes; }
 
     IStorageDev* m_parent;  // non-owning
@@ -76,6 +85,8 @@ private:
     bool m_requested = false;  // a read-ahead waits for the reader thread
     bool m_ready = false;      // Slot(m_slot) holds m_first .. m_first + m_count - 1
     bool m_stop = false;
+    bool m_complete = false;   // every sector of the ready read arrived
+    bool m_retryInPlace = true;
     std::thread m_reader;
 };
 

@@ -29,10 +29,11 @@ enum ScanCounter : size_t {
     kStatNtfsRecordsLastBlock = 13,    ///< NTFS file records the last block handed in added (not shown)
     kStatBlockScratchD = 14,           ///< per-block scratch, free for a scanner
     kStatNtfsRecordsThisBlock = 15,    ///< NTFS file records of the current block (per-block scratch)
+    kStatUnreadSectors = 16,           ///< sectors the pass tried and could not read, so far (kept by the container)
 };
 
 struct ScanStatistics {
-    static constexpr size_t kCounterCount = 16;
+    static constexpr size_t kCounterCount = 17;
     static constexpr std::array<size_t, 5> kBlockScratchCounters{kStatBlockScratchA, kStatBlockScratchB,
                                                                  kStatBlockScratchC, kStatBlockScratchD,
                                                                  kStatNtfsRecordsThisBlock};

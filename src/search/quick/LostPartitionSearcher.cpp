@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/quick/LostPartitionSearcher.h"
 
+#include <algorithm>
+
 #include "diag/Log.h"
 #include "search/quick/PartitionSearchAccordingTo240Head.h"
 #include "search/quick/PartitionSearchAccordingTo255Head.h"
@@ -46,9 +48,30 @@ uint64_t LostPartitionSearcher::NextPosition(bool first, uint64_t last) {
     return best ? best->NextCylinderStart() : kNoMorePositions;
 }
 
+namespace {
+constexpr uint64_t kFirstSkipSectors = 2048;        // 1 MiB
+constexpr uint64_t kMaxSkipSectors = 2048ull << 10;  // 1 GiB
+constexpr size_t kMaxDeferredProbes = 1 << 20;
+constexpr int kGiveUpAfterFailures = 64;  // in a row, when coming back
+}  // namespace
+
 void LostPartitionSearcher::Probe(uint64_t position, IPartitionSearchCallback* callback) {
+    // A failing disk is not worn probe by probe through a bad area: the
+    // probes just after a failure wait until the rest of the disk is done.
+    if (!m_returning && position < m_skipUntil && m_deferred.size() < kMaxDeferredProbes) {
+        m_deferred.push_back(position);
+        return;
+    }
     ++m_probes;
-    if (!m_device->ReadSectors(m_sector.data(), position, 1)) return;
+    if (!m_device->ReadSectors(m_sector.data(), position, 1)) {
+        ++m_failedProbes;
+        if (!m_returning) {
+            m_skip = m_skip == 0 ? kFirstSkipSectors : std::min(m_skip * 2, kMaxSkipSectors);
+            m_skipUntil = position + std::min(m_skip, UINT64_MAX - position);
+        }
+        return;
+    }
+    if (!m_returning) m_skip = 0;
     for (IPartitionFileSystemSearchController* checker : m_checkers) {
         m_record = LostPartitionRecord{};
         if (!checker->CheckSector(m_sector, position, m_record)) continue;
@@ -61,8 +84,30 @@ void LostPartitionSearcher::Probe(uint64_t position, IPartitionSearchCallback* c
     }
 }
 
+void LostPartitionSearcher::ProbeDeferred(IPartitionSearchCallback* callback) {
+    m_returning = true;
+    int failuresInARow = 0;
+    for (; m_deferredDone < m_deferred.size(); ++m_deferredDone) {
+        if (callback && callback->IsCancelled()) break;
+        // A long run of failures is a dead area: what is left of it stays unread.
+        if (failuresInARow >= kGiveUpAfterFailures) break;
+        const uint64_t failed = m_failedProbes;
+        Probe(m_deferred[m_deferredDone], callback);
+        failuresInARow = m_failedProbes != failed ? failuresInARow + 1 : 0;
+        if (callback) callback->PumpMessages();
+    }
+    if (m_failedProbes != 0)
+        LogInfoA("Quick search: %llu probes could not be read, %llu near them not tried",
+                 static_cast<unsigned long long>(m_failedProbes),
+                 static_cast<unsigned long long>(m_deferred.size() - m_deferredDone));
+}
+
 void LostPartitionSearcher::RunHere(IPartitionSearchCallback* callback) {
     m_done = false;
+    m_skip = m_skipUntil = m_failedProbes = 0;
+    m_deferred.clear();
+    m_deferredDone = 0;
+    m_returning = false;
     if (!m_device) {
         m_done = true;
         return;
@@ -93,6 +138,7 @@ void LostPartitionSearcher::RunHere(IPartitionSearchCallback* callback) {
         }
         const uint64_t position = NextPosition(first, last);
         if (position >= m_totalSectors) {
+            ProbeDeferred(callback);
             for (auto* checker : m_checkers) checker->EndSearch();
             break;
         }

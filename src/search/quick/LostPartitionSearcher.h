@@ -56,10 +56,16 @@ public:
     [[nodiscard]] bool IsDone() const { return m_done.load(); }
     /// Sectors offered to the checkers (failed reads included).
     [[nodiscard]] uint64_t GetProbeCount() const { return m_probes; }
+    /// Probes whose sector could not be read, and probes passed over near
+    /// them and never read (a failing disk: see RunHere).
+    [[nodiscard]] uint64_t GetFailedProbeCount() const { return m_failedProbes; }
+    [[nodiscard]] uint64_t GetUntriedProbeCount() const { return m_deferred.size() - m_deferredDone; }
 
 private:
     [[nodiscard]] uint64_t NextPosition(bool first, uint64_t last);
     void Probe(uint64_t position, IPartitionSearchCallback* callback);
+    /// Probes set aside near failed reads, once the rest is done.
+    void ProbeDeferred(IPartitionSearchCallback* callback);
 
     IStorageDev* m_device = nullptr;  // non-owning
     uint64_t m_totalSectors = 0;
@@ -70,6 +76,14 @@ private:
     std::array<uint8_t, kSectorSize> m_sector{};
     std::set<uint64_t> m_reportedStarts;  ///< a volume reached by two probes is reported once
     uint64_t m_probes = 0;
+    // A failed read passes over the probes of the next m_skip sectors (more
+    // while failures continue); they are probed at the end.
+    uint64_t m_skip = 0;
+    uint64_t m_skipUntil = 0;
+    uint64_t m_failedProbes = 0;
+    std::vector<uint64_t> m_deferred;
+    size_t m_deferredDone = 0;
+    bool m_returning = false;
     std::atomic<bool> m_done{false};
     CPartitionFATSearchController m_fatChecker;
     CPartitionNTFSSearchController m_ntfsChecker;

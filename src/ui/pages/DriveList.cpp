@@ -35,13 +35,14 @@ void DriveList::Load(const QStringList& imagePaths, QStringList& errors) {
     ListVolumes();
 }
 
-bool DriveList::AddImage(const QString& path, QString& error) {
+bool DriveList::AddImage(const QString& path, QString& error, QString* mapFound) {
     std::string why;
     core::OpenedDevice opened = core::OpenDeviceArgument(path.toStdString(), why);
     if (!opened.disk) {
         error = QString::fromStdString(why);
         return false;
     }
+    if (mapFound) *mapFound = opened.mapFoundBeside ? QString::fromStdString(opened.mapPath) : QString();
     volumes.clear();
     disks.push_back(std::move(opened.disk));
     tableSectorSizes.push_back(opened.tableSectorSize);

@@ -27,7 +27,9 @@ struct DriveList {
     /// cannot be opened are left out with a line each in `errors`.
     void Load(const QStringList& imagePaths, QStringList& errors);
     /// Opens one more image; false with `error` set when it cannot be used.
-    bool AddImage(const QString& path, QString& error);
+    /// `mapFound` (may be null) is set to the rescue map found beside the
+    /// image and read with it, "" for none.
+    bool AddImage(const QString& path, QString& error, QString* mapFound = nullptr);
 
     /// The name the lists show for disk `index`: vendor, product and bus of
     /// a disk, the file name of an image.

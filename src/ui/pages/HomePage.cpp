@@ -87,8 +87,9 @@ void CDRPartiRecPage::Refresh() {
 
 bool CDRPartiRecPage::AddImage(const QString& path) {
     QString error;
+    QString mapFound;
     m_list->SetModel(nullptr);
-    const bool added = m_drives.AddImage(path, error);
+    const bool added = m_drives.AddImage(path, error, &mapFound);
     if (added)
         m_images << path;
     FillModel();
@@ -98,6 +99,9 @@ bool CDRPartiRecPage::AddImage(const QString& path) {
         return false;
     }
     m_list->SelectRow(m_model->GetRowCount() - 1);
+    if (!mapFound.isEmpty())
+        ShowMessage(this, MessageKind::Information,
+                    LoadString(720).arg(QFileInfo(mapFound).fileName()));
     return true;
 }
 

@@ -89,6 +89,8 @@ std::unique_ptr<core::FullScanSession> RunFullScanStep(QWidget* frame, CDiskDev&
         session->SetDeviceNames(std::move(model), std::move(serial));
     }
     CIntelligentSearchingDialog dialog(frame);
+    if (!disk.IsImageFile())
+        dialog.AdviseOnErrors(QString::fromStdString(disk.GetPath()));
     ShownFor shown(dialog);
     if (!session->Run(dialog, CProgressDialog::Pump()) || session->WasCancelled())
         return nullptr;

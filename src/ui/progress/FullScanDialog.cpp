@@ -44,7 +44,10 @@ CIntelligentSearchingDialog::CIntelligentSearchingDialog(QWidget* parent)
       m_elapsed(new QLabel(UnpaddedDuration(0), this)),
       m_left(new QLabel(LoadString(318), this)),
       m_bar(new QProgressBar(this)),
-      m_details(new QToolButton(this)) {
+      m_details(new QToolButton(this)),
+      m_unreadLabel(new QLabel(LoadString(721), this)),
+      m_unread(new QLabel(QStringLiteral("0"), this)),
+      m_advice(new QLabel(this)) {
     setObjectName(QStringLiteral("fullScanDialog"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 16, 16, 12);
@@ -66,6 +69,16 @@ CIntelligentSearchingDialog::CIntelligentSearchingDialog(QWidget* parent)
             m_detailRows[2 * i + 1] = m_counters[i];
         }
     }
+    // A failing disk: what could not be read so far, shown once there is some.
+    grid->addWidget(m_unreadLabel, row, 0);
+    grid->addWidget(m_unread, row++, 1, Qt::AlignRight);
+    m_unreadLabel->setVisible(false);
+    m_unread->setVisible(false);
+    m_advice->setObjectName(QStringLiteral("failingDiskAdvice"));
+    m_advice->setWordWrap(true);
+    m_advice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_advice->setVisible(false);
+    grid->addWidget(m_advice, row++, 0, 1, 2);
     m_details->setFixedSize(20, 20);
     m_details->setToolTip(LoadString(188));
     m_details->setAutoRaise(true);
@@ -121,6 +134,25 @@ void CIntelligentSearchingDialog::Refresh() {
         std::lock_guard lock(m_mutex);
         for (size_t i = 0; i < kRows.size(); ++i)
             m_counters[i]->setText(QString::number(m_statistics[kRows[i].counter]));
+        const uint64_t unread = m_statistics[kStatUnreadSectors];
+        if (unread != 0) {
+            m_unread->setText(QString::number(unread));
+            if (!m_unread->isVisible()) {
+                m_unreadLabel->setVisible(true);
+                m_unread->setVisible(true);
+            }
+            // Said once, and only when the disk fails that early: then
+            // imaging it first is worth more than this scan.
+            if (!m_advised && !m_adviseDevice.isEmpty() && m_seconds < 60) {
+                m_advised = true;
+                const QString name = m_adviseDevice.section(u'/', -1);
+                // The command stays out of the translations: it is typed as it stands.
+                const QString command = QStringLiteral("ddrescue -d -n %1 %2.img %2.map").arg(m_adviseDevice, name);
+                m_advice->setText(LoadString(722).arg(command, name + QStringLiteral(".img"), LoadString(378)));
+                m_advice->setVisible(true);
+                adjustSize();
+            }
+        }
     }
     if (!m_begun.load())
         return;

@@ -30,6 +30,12 @@ public:
     void GetStatistics(ScanStatistics& out) override;
     void SetStatistics(const ScanStatistics& statistics) override;
 
+    /// `device` is a real disk: when the scan's first minute meets sectors
+    /// it cannot read, the dialog says once that the disk is failing and how
+    /// to image it first, and the scan goes on.
+    void AdviseOnErrors(QString device) { m_adviseDevice = std::move(device); }
+    [[nodiscard]] bool Advised() const { return m_advised; }
+
     /// Shows or hides the FAT and NTFS counters.
     void SetDetailsShown(bool shown);
     [[nodiscard]] bool DetailsShown() const { return m_detailsShown; }
@@ -57,6 +63,11 @@ private:
     QProgressBar* m_bar;
     QToolButton* m_details;
     std::array<QLabel*, 8> m_counters{};
+    QLabel* m_unreadLabel;
+    QLabel* m_unread;
+    QLabel* m_advice;
+    QString m_adviseDevice;
+    bool m_advised = false;
     std::array<QWidget*, 8> m_detailRows{};
 };
 

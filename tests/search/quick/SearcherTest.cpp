@@ -232,6 +232,44 @@ TEST(LostPartitionSearcher, UnreadableSectorsAreSkippedAndCancelStopsEarly) {
     EXPECT_EQ(run.first.ends, 0);  // a cancelled search is not ended
 }
 
+// A bad area: the probes after a failure wait for the end, each position is
+// read at most once, and a volume just past the area is still found.
+TEST(LostPartitionSearcher, BadAreaIsPassedOverAndComeBackToOnce) {
+    class FailingArea final : public IStorageDev {
+    public:
+        bool ReadSectors(void* buffer, uint64_t first, uint64_t count) override {
+            reads.push_back(first);
+            std::fill_n(static_cast<uint8_t*>(buffer), count * kSectorSize, uint8_t{0});
+            return first + count <= 2'000'000 && (first + count <= 100'000 || first >= 400'000);
+        }
+        uint64_t GetSectorCount() override { return 2'000'000; }
+        int GetDeviceType() const override { return kDeviceDisk; }
+        std::vector<uint64_t> reads;
+    } device;
+    StandInChecker checker(kFsNtfs, {{401'625, 1000}});
+    Recorder recorder;
+    LostPartitionSearcher searcher;
+    searcher.SetDevice(&device);
+    searcher.AddChecker(&checker);
+    searcher.SetupAlgorithms(0, 0);
+    searcher.RunHere(&recorder);
+    ASSERT_EQ(recorder.found.size(), 1u);
+    EXPECT_EQ(recorder.found[0].startSector, 401'625u);
+    std::vector<uint64_t> sorted = device.reads;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "no position read twice";
+    const auto failed = std::count_if(sorted.begin(), sorted.end(), [](uint64_t p) { return p >= 100'000 && p < 400'000; });
+    EXPECT_EQ(searcher.GetFailedProbeCount(), static_cast<uint64_t>(failed));
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(searcher.GetUntriedProbeCount(), 0u);
+    // Positions outside the area are all read.
+    for (uint64_t p : FixedPositions(2'000'000)) {
+        if (p < 100'000 || p >= 400'000) {
+            EXPECT_TRUE(std::binary_search(sorted.begin(), sorted.end(), p)) << p;
+        }
+    }
+}
+
 TEST(LostPartitionSearcher, ReadsStayNearTheEstimateOnALargeDisk) {
     const uint64_t sectors = 64ull << 21;  // 64 GiB
     SearchRun run;
