@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Scan state files. The first byte chooses: a whole file through the decoder
-// (whose checksums stop most mutations early), or one scanner's part fed to
-// its LoadState behind the checksums, after which the scanner finishes the
-// pass over a small disk, collects and ranks its partitions.
+// (whose checksums stop most mutations early); a payload of version 1 or 2
+// behind the checksums (ranges, settings, counters, the lists of unreadable
+// sectors); or one scanner's part fed to its LoadState behind the
+// checksums, after which the scanner finishes the pass over a small disk,
+// collects and ranks its partitions.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         core::ScanState state;
         std::string reason;
         (void)core::DecodeScanState(rest, state, reason);
+        return 0;
+    }
+    if (data[0] < 96) {
+        core::ScanState state;
+        state.device.sectors = 1u << 20;
+        state.finished = (data[0] & 2) != 0;
+        (void)core::DecodeScanPayload(rest, 1 + (data[0] & 1), state);
         return 0;
     }
     // Three blocks of a disk that holds the part's own bytes, so that the

@@ -162,3 +162,52 @@ save("fuzz_rescue_map", "ddrescuelog",
 # The content checkers start from the real files of the RAW fixtures.
 for name in ("photo.jpg", "picture.png", "anim.gif", "bundle.zip", "report.pdf", "tone.mp3", "letter.doc"):
     save("fuzz_content_check", name, read(os.path.join("raw-files", name)))
+
+# Scan states, hand-built (no fixture holds one; docs/scan-state.md gives the
+# layout): payloads of version 1 and 2 behind the checksums (first byte 64 +
+# 1 for version 2 + 2 for finished), and one whole version-2 file, so that
+# the ranges and the lists of unreadable and untried sectors are fuzzed.
+import zlib
+
+
+def leb(value):
+    out = bytearray()
+    while True:
+        low = value & 0x7F
+        value >>= 7
+        if value:
+            out.append(low | 0x80)
+        else:
+            out.append(low)
+            return bytes(out)
+
+
+def ranges(pairs, absolute=False):
+    """pairs of (first, length): absolute for the scanned list, else gaps."""
+    out, end = leb(len(pairs)), 0
+    for first, length in pairs:
+        out += leb(first if absolute else first - end) + leb(length)
+        end = first + length
+    return out
+
+
+def payload(version, scanned, unreadable=(), untried=()):
+    out = leb(0) + leb(2**64 - 1)
+    out += b"".join(leb(flag) for flag in (1, 1, 1, 1, 0, 1, 0, 1, 1, 0)) + leb(0x8000000) + leb(1) + leb(2)
+    out += ranges(scanned, absolute=True)
+    if version >= 2:
+        out += ranges(unreadable) + ranges(untried)
+    out += b"".join(leb(n) for n in (5, 3, 0, 2, 7, 0, 0, 1, 0, 0, 4, 0, 9, 2, 0, 11))
+    return out + leb(0)
+
+
+finished = payload(2, [(0, 262144)], [(3100, 10), (3200, 1), (90000, 700)], [(100000, 1000)])
+save("fuzz_scan_state", "payload-v2-finished", bytes([67]) + finished)
+save("fuzz_scan_state", "payload-v2-checkpoint",
+     bytes([65]) + payload(2, [(0, 3000), (5000, 45000)], [(5100, 10), (7000, 3)]))
+save("fuzz_scan_state", "payload-v1", bytes([64]) + payload(1, [(0, 20000)]))
+body = leb(262144) + leb(512) + leb(0) + leb(0) + struct.pack("<I", 0x1234ABCD)
+body += leb(1) + leb(len(finished)) + leb(len(finished)) + struct.pack("<I", zlib.crc32(finished))
+header_length = 24 + len(body) + 4
+head = b"KVXSTATE" + struct.pack("<IIQ", 2, header_length, header_length + len(finished)) + body
+save("fuzz_scan_state", "file-v2", bytes([0]) + head + struct.pack("<I", zlib.crc32(head)) + finished)

@@ -107,10 +107,11 @@ int RunFullScan(const FullScanOptions& options, const GlobalOptions& global) {
         progress.Finish();
     }
     if (!ran) return Fail(session.Error());
-    // A saved scan keeps no list of what it could not read: a map of nothing
-    // would tell a rescue tool that all is well.
-    if (!options.mapOut.empty() && session.GetStateUse() == core::FullScanSession::StateUse::Reopened)
-        return Fail("--map-out needs a scan that reads the disk: " + options.stateFile + " holds a finished scan");
+    // A state of the first version keeps no list of what could not be read:
+    // a map of nothing would tell a rescue tool that all is well.
+    if (!options.mapOut.empty() && !session.UnreadableKnown())
+        return Fail("--map-out needs a scan that reads the disk: " + options.stateFile +
+                    " holds a finished scan saved without its unreadable sectors");
     if (!session.StateProblem().empty()) std::cerr << "korvix: warning: " << session.StateProblem() << '\n';
     if (!options.json && session.GetStateUse() == core::FullScanSession::StateUse::Continued)
         std::cout << "Continued the scan saved in " << ForTerminal(options.stateFile) << '\n';

@@ -19,10 +19,11 @@ public:
     explicit SessionCheckpoint(FullScanSession& session) : m_session(session), m_last(Clock::now()) {}
 
     bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
-                 std::vector<SectorRange>& done) override {
+                 std::vector<SectorRange>& done, std::vector<SectorRange>& bad) override {
         constexpr uint64_t kBlock = CIntelligentSearchController::kBlockSectors;
         m_session.m_scannedFirst = firstBlock * kBlock;
         done.clear();
+        bad.clear();
         const ScanState* saved = m_session.m_saved.get();
         if (!saved || saved->scanned.empty()) return true;
         // What the pass finished with lies in its blocks, whole blocks each
@@ -37,15 +38,18 @@ public:
         }
         if (!m_session.LoadScanners(saved->scanners)) return false;
         statistics = saved->statistics;
+        // The decoder keeps these inside `scanned`.
+        bad = saved->unreadable;
         return true;
     }
 
-    void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics, bool stopping) override {
+    void AtBlockEdge(const std::vector<SectorRange>& done, const std::vector<SectorRange>& bad,
+                     const ScanStatistics& statistics, bool stopping) override {
         const auto now = Clock::now();
         if (!stopping && now - m_last < m_session.m_checkpointInterval) return;
         m_last = now;
         m_session.m_statistics = statistics;
-        (void)m_session.WriteState(false, done);
+        (void)m_session.WriteState(false, done, bad, {});
     }
 
 private:
@@ -113,7 +117,8 @@ bool FullScanSession::LoadScanners(const std::vector<std::pair<int, std::vector<
     return true;
 }
 
-bool FullScanSession::WriteState(bool finished, const std::vector<SectorRange>& scanned) {
+bool FullScanSession::WriteState(bool finished, const std::vector<SectorRange>& scanned,
+                                 const std::vector<SectorRange>& unreadable, const std::vector<SectorRange>& untried) {
     ScanState state;
     state.device = *m_identity;
     state.finished = finished;
@@ -122,6 +127,8 @@ bool FullScanSession::WriteState(bool finished, const std::vector<SectorRange>& 
     state.settings = m_settings;
     for (const SectorRange& r : scanned)
         if (r.count != 0) state.scanned.emplace_back(r.first, r.first + r.count);
+    state.unreadable = unreadable;
+    state.untried = untried;
     state.statistics = m_statistics;
     SaveScanners(state.scanners);
     const std::vector<uint8_t> bytes = EncodeScanState(state);
@@ -145,6 +152,7 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
     m_error.clear();
     m_stateProblem.clear();
     m_stateUse = StateUse::None;
+    m_unreadableKnown = true;
     m_saved.reset();
     ScanRange range = askedRange;
     if (!m_statePath.empty()) {
@@ -211,9 +219,12 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
             return false;
         }
         m_statistics = m_saved->statistics;
-        // The state keeps no list of what could not be read.
-        m_unreadable.clear();
-        m_untried.clear();
+        m_unreadable = m_saved->unreadable;
+        m_untried = m_saved->untried;
+        m_unreadableKnown = m_saved->unreadableKept;
+        uint64_t lost = 0;
+        for (const SectorRange& r : m_unreadable) lost += r.count;
+        m_statistics[kStatUnreadSectors] = lost;
         m_cancelled = false;
         m_diskSectors = m_saved->device.sectors;
         Finish();
@@ -236,8 +247,9 @@ bool FullScanSession::Run(IIntelligentSearchCallback& callback, const MessagePum
         const uint64_t end = range.lastSector / kBlock >= m_diskSectors / kBlock
                                  ? m_diskSectors
                                  : (range.lastSector / kBlock + 1) * kBlock;
-        if (end > m_scannedFirst) (void)WriteState(true, {{m_scannedFirst, end - m_scannedFirst}});
-        else (void)WriteState(true, {});
+        const std::vector<SectorRange> scanned =
+            end > m_scannedFirst ? std::vector<SectorRange>{{m_scannedFirst, end - m_scannedFirst}} : std::vector<SectorRange>{};
+        (void)WriteState(true, scanned, m_unreadable, m_untried);
     }
     m_saved.reset();
     Finish();

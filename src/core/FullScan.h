@@ -84,6 +84,10 @@ public:
     /// aside but never tried, ascending.
     [[nodiscard]] const std::vector<SectorRange>& Unreadable() const { return m_unreadable; }
     [[nodiscard]] const std::vector<SectorRange>& Untried() const { return m_untried; }
+    /// False when the results come from a finished state of version 1, which
+    /// kept no list of unreadable sectors: then both lists above are empty
+    /// without meaning that all was read.
+    [[nodiscard]] bool UnreadableKnown() const { return m_unreadableKnown; }
     /// Positions in Partitions() of the suggested set, in list order.
     [[nodiscard]] std::vector<size_t> Suggested() const;
 
@@ -107,7 +111,8 @@ private:
     void SaveScanners(std::vector<std::pair<int, std::vector<uint8_t>>>& out) const;
     /// Puts back the scanners' parts of a saved state (after BeginScan).
     [[nodiscard]] bool LoadScanners(const std::vector<std::pair<int, std::vector<uint8_t>>>& parts);
-    bool WriteState(bool finished, const std::vector<SectorRange>& scanned);
+    bool WriteState(bool finished, const std::vector<SectorRange>& scanned, const std::vector<SectorRange>& unreadable,
+                    const std::vector<SectorRange>& untried);
     void Finish();
 
     /// Runs `build` as a job with `pump` and reports its tree, a cancel, or
@@ -133,6 +138,7 @@ private:
     bool m_cancelled = false;
     std::vector<SectorRange> m_unreadable;
     std::vector<SectorRange> m_untried;
+    bool m_unreadableKnown = true;
     std::string m_error;
     // The state file: where, how often, what identifies the disk, the range
     // of the running scan and the state read from the file.

@@ -85,6 +85,90 @@ ScanSettings GetSettings(StateReader& r) {
 
 std::string SizeText(uint64_t n) { return std::to_string(n); }
 
+// Ranges as the file keeps them: merged where they touch, inside the disk's
+// `sectors` and, when given, inside `within`; at most `limit` of them. A disk
+// failing in more separate places than that is listed coarser, each range
+// widened to whole units of a growing size: more sectors listed unreadable,
+// never fewer, so that a rescue tool pointed at them misses nothing.
+std::vector<SectorRange> Bounded(const std::vector<SectorRange>& ranges, size_t limit, uint64_t sectors,
+                                 const std::vector<std::pair<uint64_t, uint64_t>>* within) {
+    auto keep = [&](uint64_t unit) {
+        std::vector<SectorRange> wider;
+        for (const SectorRange& r : ranges) {
+            if (r.count == 0 || r.first >= sectors) continue;
+            const uint64_t first = r.first / unit * unit;
+            const uint64_t rEnd = std::min(sectors, r.count > sectors - r.first ? sectors : r.first + r.count);
+            const uint64_t end = std::min(sectors, rEnd > UINT64_MAX - unit ? UINT64_MAX : (rEnd + unit - 1) / unit * unit);
+            if (!wider.empty() && wider.back().first + wider.back().count >= first)
+                wider.back().count = std::max(wider.back().first + wider.back().count, end) - wider.back().first;
+            else
+                wider.push_back({first, end - first});
+        }
+        if (!within) return wider;
+        std::vector<SectorRange> kept;
+        for (size_t i = 0, j = 0; i < within->size() && j < wider.size();) {
+            const auto& [first, end] = (*within)[i];
+            const uint64_t wEnd = wider[j].first + wider[j].count;
+            const uint64_t from = std::max(first, wider[j].first), to = std::min(end, wEnd);
+            if (from < to) {
+                if (!kept.empty() && kept.back().first + kept.back().count == from)
+                    kept.back().count += to - from;
+                else
+                    kept.push_back({from, to - from});
+            }
+            if (end < wEnd) ++i;
+            else ++j;
+        }
+        return kept;
+    };
+    std::vector<SectorRange> out = keep(1);
+    for (uint64_t unit = 2; out.size() > limit && unit != 0; unit <<= 1) out = keep(unit);
+    return out;
+}
+
+// Ascending ranges apart from each other: a `var` count, then per range the
+// sectors since the end of the one before (from 0) and its length.
+void PutRanges(StateWriter& w, const std::vector<SectorRange>& ranges) {
+    w.Var(ranges.size());
+    uint64_t end = 0;
+    for (const SectorRange& r : ranges) {
+        w.Var(r.first - end);
+        w.Var(r.count);
+        end = r.first + r.count;
+    }
+}
+
+// The same, each range inside the disk's `sectors`.
+std::vector<SectorRange> GetRanges(StateReader& r, uint64_t sectors) {
+    std::vector<SectorRange> ranges;
+    const size_t n = r.Count(kMaxRanges, 2);
+    uint64_t end = 0;
+    for (size_t i = 0; i < n && r.Ok(); ++i) {
+        const uint64_t gap = r.Var(), length = r.Var();
+        if ((i != 0 && gap == 0) || gap > sectors - end || length == 0 || length > sectors - end - gap) {
+            r.Fail();
+            break;
+        }
+        ranges.push_back({end + gap, length});
+        end += gap + length;
+    }
+    return ranges;
+}
+
+bool Inside(const std::vector<SectorRange>& ranges, const std::vector<std::pair<uint64_t, uint64_t>>& within) {
+    size_t w = 0;
+    for (const SectorRange& r : ranges) {
+        while (w < within.size() && within[w].second <= r.first) ++w;
+        if (w == within.size() || within[w].first > r.first) return false;
+        // Ranges of `within` that touch count as one.
+        uint64_t covered = within[w].second;
+        for (size_t k = w + 1; covered - r.first < r.count && k < within.size() && within[k].first == covered; ++k)
+            covered = within[k].second;
+        if (covered - r.first < r.count) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::pair<std::string, std::string> DiskModelAndSerial(const std::string& path) {
@@ -133,6 +217,9 @@ std::vector<uint8_t> EncodeScanState(const ScanState& state) {
         payload.Var(first);
         payload.Var(end - first);
     }
+    const uint64_t sectors = state.device.sectors;
+    PutRanges(payload, Bounded(state.unreadable, kMaxRanges, sectors, state.finished ? nullptr : &state.scanned));
+    PutRanges(payload, state.finished ? Bounded(state.untried, kMaxRanges, sectors, nullptr) : std::vector<SectorRange>{});
     for (size_t i = 0; i < kStateCounters; ++i) payload.Var(state.statistics.counters[i]);
     payload.Var(state.scanners.size());
     for (const auto& [kind, bytes] : state.scanners) {
@@ -193,9 +280,9 @@ bool DecodeScanState(ByteSpan bytes, ScanState& out, std::string& reason) {
         return false;
     }
     const uint32_t version = LoadU32LE(bytes, 8);
-    if (version != kScanStateVersion) {
+    if (version < 1 || version > kScanStateVersion) {
         reason = "version " + std::to_string(version) + "; this program reads version " +
-                 std::to_string(kScanStateVersion);
+                 std::to_string(kScanStateVersion) + " and older";
         return false;
     }
     const uint32_t headerLength = LoadU32LE(bytes, 12);
@@ -259,20 +346,40 @@ bool DecodeScanState(ByteSpan bytes, ScanState& out, std::string& reason) {
         return false;
     }
 
-    StateReader r(raw);
+    if (!DecodeScanPayload(raw, version, state)) {
+        reason = "corrupt: payload does not decode";
+        return false;
+    }
+    out = std::move(state);
+    return true;
+}
+
+bool DecodeScanPayload(ByteSpan payload, uint32_t version, ScanState& state) {
+    StateReader r(payload);
     state.firstSector = r.Var();
     state.lastSector = r.Var();
     state.settings = GetSettings(r);
     const size_t ranges = r.Count(kMaxRanges, 2);
     uint64_t end = 0;
+    state.scanned.clear();
     for (size_t i = 0; i < ranges && r.Ok(); ++i) {
         const uint64_t first = r.Var(), length = r.Var();
         if (first < end || length == 0 || length > UINT64_MAX - first) r.Fail();
         end = first + length;
         state.scanned.emplace_back(first, end);
     }
+    state.unreadableKept = version >= 2;
+    state.unreadable.clear();
+    state.untried.clear();
+    if (state.unreadableKept) {
+        state.unreadable = GetRanges(r, state.device.sectors);
+        state.untried = GetRanges(r, state.device.sectors);
+        // An unfinished pass tries its gaps again: what it lost lies in what it finished.
+        if (!state.finished && (!state.untried.empty() || !Inside(state.unreadable, state.scanned))) r.Fail();
+    }
     for (size_t i = 0; i < kStateCounters; ++i) state.statistics.counters[i] = r.Var();
     const size_t scanners = r.Count(kMaxScanners, 2);
+    state.scanners.clear();
     for (size_t i = 0; i < scanners && r.Ok(); ++i) {
         const int64_t kind = r.SVar();
         const size_t length = r.Count(SIZE_MAX);
@@ -280,12 +387,7 @@ bool DecodeScanState(ByteSpan bytes, ScanState& out, std::string& reason) {
         if (kind < 0 || kind > 0xFFFF) r.Fail();
         if (r.Ok()) state.scanners.emplace_back(static_cast<int>(kind), std::vector<uint8_t>(part.begin(), part.end()));
     }
-    if (!r.Done() || state.firstSector > state.lastSector) {
-        reason = "corrupt: payload does not decode";
-        return false;
-    }
-    out = std::move(state);
-    return true;
+    return r.Done() && state.firstSector <= state.lastSector;
 }
 
 std::string CompareDevice(const DeviceIdentity& saved, const DeviceIdentity& current) {

@@ -18,7 +18,8 @@
 
 namespace korvix::core {
 
-inline constexpr uint32_t kScanStateVersion = 1;
+/// The version written. Version 1 (no list of unreadable sectors) is still read.
+inline constexpr uint32_t kScanStateVersion = 2;
 
 /// What tells one disk from another without reading it all.
 struct DeviceIdentity {
@@ -47,6 +48,14 @@ struct ScanState {
     ScanSettings settings;
     /// Sectors scanned, as [first, end) ranges in ascending order.
     std::vector<std::pair<uint64_t, uint64_t>> scanned;
+    /// Sectors the pass tried and could not read, ascending and apart; in an
+    /// unfinished state only those inside `scanned`.
+    std::vector<SectorRange> unreadable;
+    /// Sectors a finished pass set aside and never tried (its time ran out);
+    /// empty in an unfinished state, whose gaps are tried when it continues.
+    std::vector<SectorRange> untried;
+    /// False for a version-1 file, which kept neither list.
+    bool unreadableKept = true;
     ScanStatistics statistics;
     /// Each scanner's own part, by SearchKind, in the order of the pass.
     std::vector<std::pair<int, std::vector<uint8_t>>> scanners;
@@ -57,6 +66,9 @@ struct ScanState {
 /// Decodes a whole file. False with `reason` set ("truncated: 100 of 4096
 /// bytes") when it is not a complete, intact state of this version.
 [[nodiscard]] bool DecodeScanState(ByteSpan bytes, ScanState& state, std::string& reason);
+/// Decodes the payload alone (what follows the header, uncompressed) of a
+/// file of `version` into `state`: false when it does not decode whole.
+[[nodiscard]] bool DecodeScanPayload(ByteSpan payload, uint32_t version, ScanState& state);
 /// Empty when `saved` names the disk `current` names; else why not.
 [[nodiscard]] std::string CompareDevice(const DeviceIdentity& saved, const DeviceIdentity& current);
 

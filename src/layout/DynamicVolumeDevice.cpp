@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "storage/PartitionDevice.h"
+
 namespace korvix {
 
 const char16_t* DynamicVolumeKindName(int kind) {
@@ -53,6 +55,14 @@ bool CDynamicVolumeDevice::ReadMember(const DynamicMember& m, void* buffer, uint
     if (m.disk->ReadSectors(buffer, m.startSector + memberSector, count)) return true;
     std::memset(buffer, 0, SectorBytes(count));  // a failed read may leave a part filled
     return false;
+}
+
+bool CDynamicVolumeDevice::MemberKnownUnreadable(const DynamicMember& m, uint64_t memberSector, uint64_t count,
+                                                 std::vector<SectorRange>& out) {
+    if (!m.disk || memberSector >= m.sectorCount || count > m.sectorCount - memberSector) return false;
+    if (memberSector > UINT64_MAX - m.startSector) return false;
+    ForwardKnownUnreadable(m.disk, m.startSector, memberSector, count, out);
+    return true;
 }
 
 }  // namespace korvix

@@ -27,6 +27,11 @@ protected:
     /// volume offset) of member `m`; false when it has no disk, the
     /// sectors lie outside the piece, or the disk read fails.
     [[nodiscard]] static bool ReadMember(const DynamicMember& m, void* buffer, uint64_t memberSector, uint64_t count);
+    /// Appends what member `m`'s disk knows unreadable of `count` sectors at
+    /// `memberSector` (numbered as for ReadMember). False where ReadMember
+    /// would fail whatever the disk knows: no disk, or outside the piece.
+    [[nodiscard]] static bool MemberKnownUnreadable(const DynamicMember& m, uint64_t memberSector, uint64_t count,
+                                                    std::vector<SectorRange>& out);
 
     int m_kind;
     DynamicVolumeInfo m_info;

@@ -29,6 +29,31 @@ bool CMirrorVolumeDevice::ReadSectorsWhole(void* buffer, uint64_t firstSector, u
     return Read(buffer, firstSector, sectorCount, whole) && whole;
 }
 
+void CMirrorVolumeDevice::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    if (first >= m_info.sectorCount) return;
+    count = std::min(count, m_info.sectorCount - first);
+    if (!m_first || !m_second) {
+        (m_first ? m_first : m_second)->GetKnownUnreadable(first, count, out);
+        return;
+    }
+    std::vector<SectorRange> a, b;
+    m_first->GetKnownUnreadable(first, count, a);
+    m_second->GetKnownUnreadable(first, count, b);
+    // Where the two lists overlap: both lists ascend, one walk.
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const uint64_t aEnd = a[i].first + a[i].count, bEnd = b[j].first + b[j].count;
+        const uint64_t from = std::max(a[i].first, b[j].first), to = std::min(aEnd, bEnd);
+        if (from < to) {
+            if (!out.empty() && out.back().first + out.back().count == from)
+                out.back().count += to - from;
+            else
+                out.push_back({from, to - from});
+        }
+        if (aEnd < bEnd) ++i;
+        else ++j;
+    }
+}
+
 // The halves are asked for whole reads: a half that would fill a missing
 // member's part with zeros must give way to the other half.
 bool CMirrorVolumeDevice::Read(void* buffer, uint64_t firstSector, uint64_t sectorCount, bool& whole) {

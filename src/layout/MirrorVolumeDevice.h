@@ -20,6 +20,8 @@ public:
     /// that no half has stays zero.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     [[nodiscard]] bool ReadSectorsWhole(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    /// A sector is lost only when every half there is knows it unreadable.
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
     [[nodiscard]] int GetVolumeKind() const override { return kDynamicMirror; }
     void GetMembers(std::vector<DynamicMember>& out) const override;
     [[nodiscard]] const DynamicVolumeInfo& GetInfo() const override { return m_info; }

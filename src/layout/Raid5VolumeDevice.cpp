@@ -42,6 +42,55 @@ bool CRaid5VolumeDevice::ReadSectors(void* buffer, uint64_t firstSector, uint64_
     return true;
 }
 
+void CRaid5VolumeDevice::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    const uint64_t size = GetInfo().sectorCount;
+    if (first >= size) return;
+    const uint64_t n = m_members.size();
+    std::vector<SectorRange> known;
+    // Per sector of the current unit piece: its own member cannot give it;
+    // some other member cannot give its sector there.
+    std::vector<uint8_t> own(kStripeUnit), others(kStripeUnit);
+    for (uint64_t position = first, left = std::min(count, size - first); left != 0;) {
+        const uint64_t row = position / ((n - 1) * kStripeUnit);
+        const uint64_t parity = n - 1 - row % n;
+        const uint64_t k = (position / kStripeUnit) % (n - 1);
+        const size_t column = static_cast<size_t>((parity + 1 + k) % n);
+        const uint64_t inUnit = position % kStripeUnit;
+        const uint64_t chunk = std::min(kStripeUnit - inUnit, left);
+        const uint64_t onMember = row * kStripeUnit + inUnit;
+        auto mark = [&](size_t i, std::vector<uint8_t>& into) {
+            const DynamicMember& m = m_members[i];
+            known.clear();
+            if (onMember < m.volumeOffset || !MemberKnownUnreadable(m, onMember - m.volumeOffset, chunk, known)) {
+                std::fill_n(into.begin(), chunk, 1);
+                return;
+            }
+            const uint64_t base = onMember - m.volumeOffset;
+            for (const SectorRange& r : known) {
+                const uint64_t from = std::max(r.first, base), to = std::min(r.first + r.count, base + chunk);
+                for (uint64_t s = from; s < to; ++s) into[s - base] = 1;
+            }
+        };
+        std::fill_n(own.begin(), chunk, 0);
+        mark(column, own);
+        if (std::find(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(chunk), 1) !=
+            own.begin() + static_cast<std::ptrdiff_t>(chunk)) {
+            std::fill_n(others.begin(), chunk, 0);
+            for (size_t i = 0; i < n; ++i)
+                if (i != column) mark(i, others);
+            for (uint64_t s = 0; s < chunk; ++s) {
+                if (!own[s] || !others[s]) continue;
+                if (!out.empty() && out.back().first + out.back().count == position + s)
+                    ++out.back().count;
+                else
+                    out.push_back({position + s, 1});
+            }
+        }
+        position += chunk;
+        left -= chunk;
+    }
+}
+
 bool CRaid5VolumeDevice::Rebuild(uint8_t* out, size_t missing, uint64_t onMember, uint64_t count) const {
     std::vector<uint8_t> unit;
     if (!TryAssign(unit, SectorBytes(count))) return false;

@@ -20,6 +20,11 @@ public:
     /// A unit whose member is missing or unreadable is rebuilt as the XOR of
     /// the other members' units; false when that is impossible too.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    /// A sector is lost only when neither way gives it: its own member
+    /// cannot (no disk, or the disk knows it unreadable), and neither can the
+    /// rebuild, because some other member of its row cannot give its sector
+    /// at the same place (parity included).
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
 
 private:
     using CDynamicVolumeDevice::CDynamicVolumeDevice;

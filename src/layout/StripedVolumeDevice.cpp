@@ -22,6 +22,33 @@ bool CStripedVolumeDevice::ReadSectorsWhole(void* buffer, uint64_t firstSector, 
     return Read(buffer, firstSector, sectorCount, whole) && whole;
 }
 
+void CStripedVolumeDevice::GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) {
+    const uint64_t size = GetInfo().sectorCount;
+    if (first >= size) return;
+    const uint64_t n = m_members.size();
+    std::vector<SectorRange> member;
+    for (uint64_t position = first, left = std::min(count, size - first); left != 0;) {
+        const uint64_t row = position / (kStripeUnit * n);
+        const uint64_t column = (position / kStripeUnit) % n;
+        const uint64_t inUnit = position % kStripeUnit;
+        const uint64_t chunk = std::min(kStripeUnit - inUnit, left);
+        const DynamicMember& m = m_members[column];
+        const uint64_t onMember = row * kStripeUnit + inUnit;
+        member.clear();
+        if (onMember >= m.volumeOffset && MemberKnownUnreadable(m, onMember - m.volumeOffset, chunk, member)) {
+            for (const SectorRange& r : member) {
+                const SectorRange mine{position + (r.first - (onMember - m.volumeOffset)), r.count};
+                if (!out.empty() && out.back().first + out.back().count == mine.first)
+                    out.back().count += mine.count;
+                else
+                    out.push_back(mine);
+            }
+        }
+        position += chunk;
+        left -= chunk;
+    }
+}
+
 bool CStripedVolumeDevice::Read(void* buffer, uint64_t firstSector, uint64_t sectorCount, bool& whole) {
     if (!BeginRead(buffer, firstSector, sectorCount)) return false;
     const uint64_t n = m_members.size();

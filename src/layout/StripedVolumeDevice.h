@@ -17,6 +17,9 @@ public:
     /// True after the range check; a missing or failing member leaves zeros.
     [[nodiscard]] bool ReadSectors(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
     [[nodiscard]] bool ReadSectorsWhole(void* buffer, uint64_t firstSector, uint64_t sectorCount) override;
+    /// What the member disks know unreadable, unit by unit. A member without
+    /// a disk adds nothing: it reads as zeros, as ReadSectors says.
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override;
 
 private:
     using CDynamicVolumeDevice::CDynamicVolumeDevice;

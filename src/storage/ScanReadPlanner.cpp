@@ -49,6 +49,14 @@ bool Contains(const std::vector<SectorRange>& ranges, uint64_t sector) {
     return it != ranges.begin() && sector - (it - 1)->first < (it - 1)->count;
 }
 
+// Appends a range that lies past the last one, merging when they touch.
+void AppendAfter(std::vector<SectorRange>& ranges, SectorRange range) {
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == range.first)
+        ranges.back().count += range.count;
+    else
+        ranges.push_back(range);
+}
+
 uint64_t Total(const std::vector<SectorRange>& ranges) {
     uint64_t n = 0;
     for (const SectorRange& r : ranges) n += r.count;
@@ -221,7 +229,7 @@ std::vector<SectorRange> ScanReadPlanner::Finished() const {
     return finished;
 }
 
-void ScanReadPlanner::ResumeFrom(const std::vector<SectorRange>& finished) {
+void ScanReadPlanner::ResumeFrom(const std::vector<SectorRange>& finished, const std::vector<SectorRange>& bad) {
     m_done.clear();
     m_failed.clear();
     m_skipped.clear();
@@ -265,6 +273,28 @@ void ScanReadPlanner::ResumeFrom(const std::vector<SectorRange>& finished) {
             m_next -= 1;
         }
     }
+    // What was lost in the finished blocks stays lost; a block read again
+    // (above) tries its sectors anew. Both lists ascend: one walk each.
+    for (size_t i = 0, j = 0; i < bad.size() && j < m_done.size();) {
+        const uint64_t badEnd = bad[i].count > UINT64_MAX - bad[i].first ? UINT64_MAX : bad[i].first + bad[i].count;
+        const uint64_t rangeEnd = m_done[j].first + m_done[j].count;
+        const uint64_t from = std::max(bad[i].first, m_done[j].first), to = std::min(badEnd, rangeEnd);
+        if (from < to) AppendAfter(m_bad, {from, to - from});
+        if (badEnd < rangeEnd) ++i;
+        else ++j;
+    }
+    std::vector<SectorRange> done;  // m_done without m_bad, which lies inside it
+    size_t k = 0;
+    for (const SectorRange& d : m_done) {
+        uint64_t from = d.first;
+        const uint64_t end = d.first + d.count;
+        for (; k < m_bad.size() && m_bad[k].first < end; ++k) {
+            if (m_bad[k].first > from) AppendAfter(done, {from, m_bad[k].first - from});
+            from = std::max(from, m_bad[k].first + m_bad[k].count);
+        }
+        if (from < end) AppendAfter(done, {from, end - from});
+    }
+    m_done = std::move(done);
 }
 
 }  // namespace korvix

@@ -83,8 +83,9 @@ public:
     /// are not read again. The first pass goes on after the last finished
     /// block; the blocks before it that are not wholly finished (set aside
     /// or skipped when the pass was saved) wait for the return pass as
-    /// untried.
-    void ResumeFrom(const std::vector<SectorRange>& finished);
+    /// untried. `bad`: the sectors of `finished` the saved pass could not
+    /// read; they stay lost (and counted) without being tried again.
+    void ResumeFrom(const std::vector<SectorRange>& finished, const std::vector<SectorRange>& bad = {});
 
 private:
     [[nodiscard]] SectorRange BlockRange(uint64_t block) const;

@@ -5,9 +5,9 @@
 # bytes there, as an image written over an old file does. The map beside the
 # image is found and said so; the file comes back incomplete with exactly the
 # map's ranges as zeros, never the leftover bytes; the full scan's --map-out
-# lists exactly those sectors again (read back by ddrescuelog); a malformed
-# map is refused with its line; recover --auto reads through a map named
-# with --map.
+# lists exactly those sectors again (read back by ddrescuelog), and so does
+# the scan's finished state when reopened; a malformed map is refused with
+# its line; recover --auto reads through a map named with --map.
 set -uo pipefail
 korvix=${1:?}
 . "$(dirname "$0")/../support/check.sh"
@@ -67,6 +67,16 @@ check "unreadable sectors counted" "5 2" \
     "$(python3 -c 'import json,sys; u=json.load(open(sys.argv[1]))["unreadable"]; print(u["sectors"], u["areas"])' "$work/scan.json")"
 check "--map-out lists the same sectors (ddrescuelog)" "$(cat "$work/bad.txt")" "$(ddrescuelog -l- "$work/out.map")"
 check "--map-out reads back as a map" 0 "$("$korvix" info "$img" --map "$work/out.map" >/dev/null 2>&1; echo $?)"
+
+# A finished scan's state keeps what could not be read: reopened without
+# reading the disk, it counts and maps the same sectors.
+"$korvix" full-scan "$img" --map "$img.map" --state "$work/scan.state" --quiet >/dev/null 2>&1
+"$korvix" full-scan "$img" --map "$img.map" --state "$work/scan.state" --map-out "$work/reopened.map" --json --quiet \
+    >"$work/reopened.json" 2>/dev/null
+check "reopened state and --map-out: exit status" 0 $?
+check "reopened state: unreadable sectors counted" "5 2" \
+    "$(python3 -c 'import json,sys; u=json.load(open(sys.argv[1]))["unreadable"]; print(u["sectors"], u["areas"])' "$work/reopened.json")"
+check "reopened state: --map-out as the scan's" "$(cat "$work/out.map")" "$(cat "$work/reopened.map")"
 
 printf '0 + 1\n0 0x400 +\n0x200 0x200 -\n' >"$work/bad.map"
 err=$("$korvix" info "$img" --map "$work/bad.map" 2>&1 >/dev/null)

@@ -37,10 +37,12 @@ check "no checkpoint left behind by kill -9 is refused" 0 "$refused"
 check "killed and continued: the uninterrupted scan's results" "$(cat "$work/whole.json")" "$(cat "$work/resumed.json")"
 "$korvix" full-scan "$image" --all --state "$state" --quiet > "$work/out"
 check "a finished state says so" "The results of the finished scan saved in $state" "$(head -1 "$work/out")"
-# A finished state keeps no list of unreadable sectors: no map claims all is read.
+# A finished state keeps its list of unreadable sectors (none here): the map
+# it writes is the one an uninterrupted scan writes.
 "$korvix" full-scan "$image" --state "$state" --map-out "$work/out.map" --quiet > /dev/null 2> "$work/err"
-check "a finished state and --map-out: refused" 1 "$?"
-check "a finished state and --map-out: no map" "no" "$([ -e "$work/out.map" ] && echo yes || echo no)"
+check "a finished state and --map-out: status" 0 "$?"
+"$korvix" full-scan "$image" --map-out "$work/whole.map" --quiet > /dev/null 2>&1
+check "a finished state and --map-out: the uninterrupted scan's map" "$(cat "$work/whole.map")" "$(cat "$work/out.map")"
 
 # SIGTERM stops the scan like Ctrl-C, with a checkpoint.
 rm -f "$state"

@@ -15,7 +15,10 @@
 #include "fs/tree/TreeListing.h"
 #include "platform/Utf.h"
 #include "search/full/IntelligentSearchController.h"
+#include "search/full/StateCodec.h"
+#include "storage/RescueMap.h"
 #include "support/Fixtures.h"
+#include "support/MemoryStorageDev.h"
 #include "support/StubProgress.h"
 
 namespace korvix::core {
@@ -163,18 +166,42 @@ private:
     uint64_t m_first, m_end;
 };
 
-// A disk with a bad area: the checkpoint leaves the area set aside (and the
-// block skipped after it) out of what was scanned, the continued scan comes
-// back to them, and the results and the lost sectors are those of one scan.
+// Stops the pass once the unreadable sectors it counts are `lost`.
+class StopOnceLost final : public IIntelligentSearchCallback {
+public:
+    explicit StopOnceLost(uint64_t lost) : m_lost(lost) {}
+    void ReportProgress(uint64_t) override {}
+    void BeginProgress(uint64_t, uint64_t) override {}
+    [[nodiscard]] bool IsCancelled() override { return m_stop; }
+    void GetStatistics(ScanStatistics& out) override { out = ScanStatistics{}; }
+    void SetStatistics(const ScanStatistics& s) override { m_stop = m_stop || s[kStatUnreadSectors] == m_lost; }
+
+private:
+    uint64_t m_lost;
+    bool m_stop = false;
+};
+
+// The map a rescue tool would be given.
+std::string MapOf(const FullScanSession& session) {
+    return RescueMap::FromUnreadable(session.DiskSectors(), session.Unreadable(), session.Untried()).Format();
+}
+
+// A disk with a bad area, stopped while the area waits for the return pass
+// (the area and the block skipped after it are left out of what was
+// scanned) or in the return pass once the area was tried (its bad sectors
+// are kept in the state). Continued, and reopened when finished, it gives
+// the results, the unreadable list, the counter and the map of one scan.
 TEST_F(ScanState, ScanWithABadAreaStoppedAndContinuedGivesTheUninterruptedResults) {
     std::string error;
     OpenedDevice device = OpenDeviceArgument(test::Fixture("fullscan-fat2ntfs.img").string(), error);
     ASSERT_NE(device.disk, nullptr) << error;
-    const uint64_t blocks = (device.disk->GetSectorCount() + kBlock - 1) / kBlock;
+    const uint64_t sectors = device.disk->GetSectorCount();
+    const uint64_t blocks = (sectors + kBlock - 1) / kBlock;
     ASSERT_GE(blocks, 12u);
     const uint64_t badBlock = blocks / 4;
-    FailingDev disk(*device.disk, badBlock * kBlock + 100, badBlock * kBlock + 110);
-    std::string expected;
+    const SectorRange bad{badBlock * kBlock + 100, 10};
+    FailingDev disk(*device.disk, bad.first, bad.first + bad.count);
+    std::string expected, expectedMap;
     std::vector<SectorRange> expectedLost;
     {
         FullScanSession session(disk, DefaultScanSettings());
@@ -182,30 +209,185 @@ TEST_F(ScanState, ScanWithABadAreaStoppedAndContinuedGivesTheUninterruptedResult
         ASSERT_TRUE(session.Run(never, {}));
         expected = Results(session);
         expectedLost = session.Unreadable();
+        expectedMap = MapOf(session);
+        EXPECT_EQ(session.Statistics()[kStatUnreadSectors], 10u);
     }
-    ASSERT_EQ(expectedLost, (std::vector<SectorRange>{{badBlock * kBlock + 100, 10}}));
-    const fs::path state = StatePath("bad-area");
-    {
-        FullScanSession session(disk, DefaultScanSettings());
-        session.SetStateFile(state.string(), std::chrono::hours(1));
-        StopAt stop(blocks / 2);
-        ASSERT_TRUE(session.Run(stop, {})) << session.Error();
-        ASSERT_TRUE(session.WasCancelled());
-    }
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadStateFile(state.string(), bytes, error)) << error;
-    core::ScanState saved;
-    ASSERT_TRUE(DecodeScanState(bytes, saved, error)) << error;
-    using Range = std::pair<uint64_t, uint64_t>;
-    EXPECT_EQ(saved.scanned, (std::vector<Range>{{0, badBlock * kBlock}, {(badBlock + 2) * kBlock, blocks / 2 * kBlock}}));
+    ASSERT_EQ(expectedLost, (std::vector<SectorRange>{bad}));
 
-    FullScanSession resumed(disk, DefaultScanSettings());
-    resumed.SetStateFile(state.string());
-    StopAt never(UINT64_MAX);
-    ASSERT_TRUE(resumed.Run(never, {})) << resumed.Error();
-    EXPECT_EQ(resumed.GetStateUse(), FullScanSession::StateUse::Continued);
-    EXPECT_EQ(Results(resumed), expected);
-    EXPECT_EQ(resumed.Unreadable(), expectedLost);
+    using Range = std::pair<uint64_t, uint64_t>;
+    StopAt halfway(blocks / 2);
+    StopOnceLost returned(10);
+    const struct {
+        const char* name;
+        IIntelligentSearchCallback* stop;
+        std::vector<Range> scanned;
+        std::vector<SectorRange> lost;
+    } cases[] = {
+        {"the bad block waits", &halfway, {{0, badBlock * kBlock}, {(badBlock + 2) * kBlock, blocks / 2 * kBlock}}, {}},
+        {"the bad block was tried", &returned, {{0, (badBlock + 1) * kBlock}, {(badBlock + 2) * kBlock, sectors}}, {bad}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path state = StatePath("bad-area");
+        {
+            FullScanSession session(disk, DefaultScanSettings());
+            session.SetStateFile(state.string(), std::chrono::hours(1));
+            ASSERT_TRUE(session.Run(*c.stop, {})) << session.Error();
+            ASSERT_TRUE(session.WasCancelled());
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadStateFile(state.string(), bytes, error)) << error;
+        core::ScanState saved;
+        ASSERT_TRUE(DecodeScanState(bytes, saved, error)) << error;
+        EXPECT_EQ(saved.scanned, c.scanned);
+        EXPECT_EQ(saved.unreadable, c.lost);
+        EXPECT_TRUE(saved.untried.empty());
+
+        for (auto use : {FullScanSession::StateUse::Continued, FullScanSession::StateUse::Reopened}) {
+            SCOPED_TRACE(use == FullScanSession::StateUse::Continued ? "continued" : "reopened");
+            FullScanSession session(disk, DefaultScanSettings());
+            session.SetStateFile(state.string());
+            StopAt never(UINT64_MAX);
+            ASSERT_TRUE(session.Run(never, {})) << session.Error();
+            EXPECT_EQ(session.GetStateUse(), use);
+            EXPECT_EQ(Results(session), expected);  // the counters too
+            EXPECT_EQ(session.Unreadable(), expectedLost);
+            EXPECT_TRUE(session.Untried().empty());
+            EXPECT_TRUE(session.UnreadableKnown());
+            EXPECT_EQ(MapOf(session), expectedMap);
+        }
+    }
+}
+
+// The lists of unreadable and untried sectors: kept through a file, checked
+// as they are read (each list hand-written below, as no program of ours
+// writes a bad one), and bounded: a disk failing in more places than a list
+// may hold is listed coarser, never with fewer sectors.
+TEST_F(ScanState, UnreadableSectorListsAreKeptCheckedAndBounded) {
+    core::ScanState state;
+    state.device = {100000, 512, "", "", 0x1234};
+    state.finished = true;
+    state.scanned = {{0, 100000}};
+    state.unreadable = {{10, 5}, {20, 1}, {99990, 10}};
+    state.untried = {{500, 1000}};
+    core::ScanState back;
+    std::string error;
+    ASSERT_TRUE(DecodeScanState(EncodeScanState(state), back, error)) << error;
+    EXPECT_EQ(back.unreadable, state.unreadable);
+    EXPECT_EQ(back.untried, state.untried);
+    EXPECT_TRUE(back.unreadableKept);
+
+    // A payload over a disk of 100000 sectors: `scanned` [first, end) pairs,
+    // then the two lists as the file writes them (counts, gaps, lengths).
+    auto payload = [](std::vector<std::pair<uint64_t, uint64_t>> scanned, std::vector<uint64_t> lists) {
+        StateWriter w;
+        w.Var(0);
+        w.Var(UINT64_MAX);
+        for (int i = 0; i < 12; ++i) w.Var(0);  // ten flags, RAW size, no RAW types
+        w.Var(scanned.size());
+        for (const auto& [first, end] : scanned) {
+            w.Var(first);
+            w.Var(end - first);
+        }
+        for (uint64_t v : lists) w.Var(v);
+        for (int i = 0; i < 16; ++i) w.Var(0);  // counters
+        w.Var(0);                                // no scanners
+        return std::move(w.Data());
+    };
+    const std::vector<std::pair<uint64_t, uint64_t>> all = {{0, 100000}}, half = {{0, 50000}};
+    const struct {
+        const char* name;
+        bool finished;
+        std::vector<std::pair<uint64_t, uint64_t>> scanned;
+        std::vector<uint64_t> lists;
+        bool decodes;
+    } cases[] = {
+        {"two ranges apart, one untried", true, all, {2, 10, 5, 5, 1, 1, 500, 1000}, true},
+        {"ranges that touch", true, all, {2, 10, 5, 0, 3, 0}, false},
+        {"a range of no sectors", true, all, {1, 10, 0, 0}, false},
+        {"past the disk's end", true, all, {1, 99990, 11, 0}, false},
+        {"a gap past the disk's end", true, all, {1, UINT64_MAX, 1, 0}, false},
+        {"more ranges than bytes", true, all, {1000000, 1, 1}, false},
+        {"a checkpoint's loss inside what it scanned", false, half, {1, 49990, 10, 0}, true},
+        {"a checkpoint's loss outside what it scanned", false, half, {1, 49995, 10, 0}, false},
+        {"a checkpoint with untried sectors", false, half, {0, 1, 60000, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::ScanState decoded;
+        decoded.device.sectors = 100000;
+        decoded.finished = c.finished;
+        EXPECT_EQ(DecodeScanPayload(payload(c.scanned, c.lists), 2, decoded), c.decodes);
+        // Version 1 has no lists: the same bytes are left over and refused.
+        if (c.lists.size() > 2) {
+            EXPECT_FALSE(DecodeScanPayload(payload(c.scanned, c.lists), 1, decoded));
+        }
+    }
+
+    // One more separate bad sector than a list holds, in a checkpoint.
+    constexpr uint64_t kRanges = (1u << 20) + 1;
+    state.device.sectors = 2 * kRanges + 10;
+    state.finished = false;
+    state.scanned = {{0, 2 * kRanges}};
+    state.untried.clear();
+    state.unreadable.clear();
+    for (uint64_t i = 0; i < kRanges; ++i) state.unreadable.push_back({2 * i + 1, 1});
+    ASSERT_TRUE(DecodeScanState(EncodeScanState(state), back, error)) << error;
+    EXPECT_LE(back.unreadable.size(), size_t{1} << 20);
+    size_t k = 0;
+    for (const SectorRange& r : state.unreadable) {
+        while (k < back.unreadable.size() && back.unreadable[k].first + back.unreadable[k].count <= r.first) ++k;
+        ASSERT_LT(k, back.unreadable.size()) << "sector " << r.first << " dropped";
+        ASSERT_LE(back.unreadable[k].first, r.first) << "sector " << r.first << " dropped";
+    }
+    EXPECT_LE(back.unreadable.back().first + back.unreadable.back().count, 2 * kRanges) << "inside what was scanned";
+}
+
+// Files of version 1, as `korvix full-scan IMAGE --state FILE` of that
+// version wrote them over an image of kVersion1Sectors sectors, sector s
+// holding the byte s & 0xFF: one stopped by SIGTERM part-way, one finished.
+#include "ScanStateVersion1.inc"
+
+// Version 1 kept no lists of unreadable sectors: its files load, continue
+// and reopen with the results of one scan; a reopened one says that it does
+// not know what could not be read.
+TEST_F(ScanState, FilesOfVersion1StillLoad) {
+    test::MemoryStorageDev disk(kVersion1Sectors);
+    disk.FillWithSectorNumbers();
+    const struct {
+        const char* name;
+        ByteSpan bytes;
+        FullScanSession::StateUse use;
+    } cases[] = {
+        {"stopped part-way", ByteSpan(kVersion1Checkpoint, sizeof kVersion1Checkpoint), FullScanSession::StateUse::Continued},
+        {"finished", ByteSpan(kVersion1Finished, sizeof kVersion1Finished), FullScanSession::StateUse::Reopened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LoadU32LE(c.bytes, 8), 1u);
+        core::ScanState saved;
+        std::string error;
+        ASSERT_TRUE(DecodeScanState(c.bytes, saved, error)) << error;
+        EXPECT_FALSE(saved.unreadableKept);
+        EXPECT_EQ(saved.finished, c.use == FullScanSession::StateUse::Reopened);
+        std::string expected;
+        {
+            FullScanSession session(disk, saved.settings);
+            StopAt never(UINT64_MAX);
+            ASSERT_TRUE(session.Run(never, {}));
+            expected = Results(session);
+        }
+        const fs::path path = StatePath("version1");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                    static_cast<std::streamsize>(c.bytes.size()));
+        FullScanSession session(disk, DefaultScanSettings());
+        session.SetStateFile(path.string());
+        StopAt never(UINT64_MAX);
+        ASSERT_TRUE(session.Run(never, {})) << session.Error();
+        EXPECT_EQ(session.GetStateUse(), c.use);
+        EXPECT_EQ(Results(session), expected);
+        EXPECT_EQ(session.UnreadableKnown(), c.use == FullScanSession::StateUse::Continued);
+    }
 }
 
 TEST_F(ScanState, ADamagedForeignOrOtherVersionFileIsRefusedWithItsReason) {
@@ -259,9 +441,12 @@ TEST_F(ScanState, ADamagedForeignOrOtherVersionFileIsRefusedWithItsReason) {
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);
     cases.push_back({"a byte appended", longer, wiped.disk.get(), "corrupt: 1 bytes after its end"});
-    std::vector<uint8_t> version2 = bytes;
-    version2[8] = 2;
-    cases.push_back({"version 2", version2, wiped.disk.get(), "version 2; this program reads version 1"});
+    std::vector<uint8_t> version3 = bytes;
+    version3[8] = 3;
+    cases.push_back({"version 3", version3, wiped.disk.get(), "version 3; this program reads version 2 and older"});
+    std::vector<uint8_t> version0 = bytes;
+    version0[8] = 0;
+    cases.push_back({"version 0", version0, wiped.disk.get(), "version 0; this program reads version 2 and older"});
     cases.push_back({"another disk's size", bytes, other.disk.get(), "of another disk: 262144 sectors"});
     cases.push_back({"another image of the same size", bytes, sameSize.disk.get(),
                      "of another disk: its sampled sectors differ"});

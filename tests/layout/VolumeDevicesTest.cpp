@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout/MirrorVolumeDevice.h"
 #include "layout/Raid5VolumeDevice.h"
 #include "layout/SimpleVolumeDevice.h"
@@ -190,6 +192,82 @@ TEST(DynamicDevices, MirrorTakesWhatEitherHalfHas) {
     EXPECT_EQ(members.size(), 4u);
     EXPECT_TRUE(mirror->IsSameVolume(*mirror));
     EXPECT_FALSE(mirror->IsSameVolume(*secondOnly) && secondOnly->IsSameVolume(*mirror));
+}
+
+// What the member disks know unreadable (an image's rescue map), carried
+// through the layout: a striped volume maps each unit back, a mirror loses a
+// sector only where every half does, RAID-5 only where the sector's own
+// member and the rebuild from the rest of its row both fail. The list must
+// also agree, sector by sector, with what a whole read of the volume gives.
+TEST(DynamicDevices, KnownUnreadableSectorsThroughTheLayout) {
+    using Make = std::unique_ptr<IDynamicDevice> (*)(Disks&, int missing);
+    const Make striped = [](Disks& d, int) -> std::unique_ptr<IDynamicDevice> {
+        return CStripedVolumeDevice::Create(
+            Info(1152), {d.Member(0, 10, 0, 384, 0), d.Member(1, 20, 0, 384, 1), d.Member(2, 30, 0, 384, 2)});
+    };
+    const Make mirror = [](Disks& d, int missing) -> std::unique_ptr<IDynamicDevice> {
+        auto half = [&](size_t disk) -> std::unique_ptr<IDynamicDevice> {
+            if (static_cast<int>(disk) == missing) return nullptr;
+            return CSimpleVolumeDevice::Create(Info(500), {d.Member(disk, 0, 0, 500)});
+        };
+        return CMirrorVolumeDevice::Create(Info(500), half(0), half(1));
+    };
+    const Make raid5 = [](Disks& d, int missing) -> std::unique_ptr<IDynamicDevice> {
+        std::vector<DynamicMember> members{d.Member(0, 0, 0, 512, 0), d.Member(1, 0, 0, 512, 1),
+                                           d.Member(2, 0, 0, 512, 2)};
+        if (missing >= 0) members[static_cast<size_t>(missing)].disk = nullptr;
+        return CRaid5VolumeDevice::Create(Info(1024), members);
+    };
+    struct Known {
+        size_t disk;
+        uint64_t sector;  // on the member disk
+    };
+    const struct {
+        const char* name;
+        Make make;
+        int missing;  // member (or half) without a disk, -1 none
+        std::vector<Known> known;
+        uint64_t first, count;  // asked of the volume
+        std::vector<SectorRange> lost;
+    } cases[] = {
+        // Member sector = start + row * 128 + offset in the unit.
+        {"striped: units mapped back", striped, -1, {{1, 25}, {2, 160}, {2, 161}, {0, 137}, {0, 138}}, 0, 1152,
+         {{127, 1}, {133, 1}, {384, 1}, {642, 2}}},
+        {"striped: part of the volume", striped, -1, {{1, 25}, {2, 160}, {2, 161}, {0, 137}, {0, 138}}, 130, 512,
+         {{133, 1}, {384, 1}}},
+        {"mirror: only where both halves lose", mirror, -1, {{0, 70}, {0, 71}, {0, 72}, {1, 71}, {1, 72}, {1, 73}},
+         0, 500, {{71, 2}}},
+        {"mirror: halves losing apart lose nothing", mirror, -1, {{0, 10}, {1, 11}}, 0, 500, {}},
+        {"mirror: one half, its losses", mirror, 0, {{1, 71}, {1, 72}, {1, 73}}, 0, 500, {{71, 3}}},
+        // Row 0: data on members 0 and 1, parity on 2, at member sectors 0..127.
+        {"raid5: a data sector rebuilt", raid5, -1, {{0, 5}}, 0, 1024, {}},
+        {"raid5: a parity sector alone", raid5, -1, {{2, 5}}, 0, 1024, {}},
+        {"raid5: data and parity", raid5, -1, {{0, 5}, {2, 5}}, 0, 1024, {{5, 1}}},
+        {"raid5: both data sectors of a row", raid5, -1, {{0, 5}, {1, 5}}, 0, 1024, {{5, 1}, {133, 1}}},
+        {"raid5: missing member, nothing known", raid5, 1, {}, 0, 1024, {}},
+        {"raid5: missing member and a loss", raid5, 1, {{0, 5}}, 0, 1024, {{5, 1}, {133, 1}}},
+        {"raid5: row 1 lost across data units", raid5, -1, {{0, 130}, {1, 130}, {2, 130}}, 200, 300,
+         {{258, 1}, {386, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disks d(3, 1000);
+        for (const Known& k : c.known) d.disks[k.disk]->KnowUnreadable(k.sector);
+        std::unique_ptr<IDynamicDevice> dev = c.make(d, c.missing);
+        ASSERT_TRUE(dev);
+        std::vector<SectorRange> lost;
+        dev->GetKnownUnreadable(c.first, c.count, lost);
+        EXPECT_EQ(lost, c.lost);
+
+        std::vector<SectorRange> all;
+        dev->GetKnownUnreadable(0, UINT64_MAX, all);
+        std::vector<uint8_t> buf(512);
+        for (uint64_t s = 0; s < dev->GetSectorCount(); ++s) {
+            const bool listed = std::any_of(all.begin(), all.end(),
+                                            [&](const SectorRange& r) { return s >= r.first && s - r.first < r.count; });
+            ASSERT_EQ(listed, !dev->ReadSectorsWhole(buf.data(), s, 1)) << "volume sector " << s;
+        }
+    }
 }
 
 }  // namespace

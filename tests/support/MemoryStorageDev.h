@@ -30,6 +30,20 @@ public:
             std::memset(m_bytes.data() + s * kSectorSize, static_cast<int>(s & 0xFF), kSectorSize);
     }
     void FailSector(uint64_t sector) { m_badSectors.insert(sector); }
+    /// Fails `sector` and says so in GetKnownUnreadable, as an image under a
+    /// rescue map does.
+    void KnowUnreadable(uint64_t sector) {
+        m_badSectors.insert(sector);
+        m_known.insert(sector);
+    }
+    void GetKnownUnreadable(uint64_t first, uint64_t count, std::vector<SectorRange>& out) override {
+        for (auto it = m_known.lower_bound(first); it != m_known.end() && *it - first < count; ++it) {
+            if (!out.empty() && out.back().first + out.back().count == *it)
+                ++out.back().count;
+            else
+                out.push_back({*it, 1});
+        }
+    }
 
     /// Whole request inside the device and no bad sector in it: copies and
     /// answers true. Otherwise false: the good part before the first bad
@@ -58,6 +72,7 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
     std::set<uint64_t> m_badSectors;
+    std::set<uint64_t> m_known;
     std::vector<Read> m_reads;
 };
 

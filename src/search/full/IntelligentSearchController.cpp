@@ -41,15 +41,16 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     // which are come back to once the rest is done.
     ScanReadPlanner planner(firstBlock, endBlock, kBlockSectors, m_totalSectors, m_policy);
     if (m_checkpoint) {
-        std::vector<SectorRange> done;
-        if (!m_checkpoint->Restore(firstBlock, endBlock, m_statistics, done)) {
+        std::vector<SectorRange> done, bad;
+        if (!m_checkpoint->Restore(firstBlock, endBlock, m_statistics, done, bad)) {
             // Nothing half-restored may reach EndScan's work.
             for (auto* controller : m_controllers) controller->BeginScan();
             for (auto* controller : m_controllers) controller->EndScan();
             for (auto* controller : m_controllers) controller->SetDevice(m_device);
             return false;
         }
-        planner.ResumeFrom(done);
+        planner.ResumeFrom(done, bad);
+        m_statistics[kStatUnreadSectors] = planner.UnreadSectors();
         if (callback) callback->SetStatistics(m_statistics);
     }
     if (callback) callback->BeginProgress(firstBlock, endBlock);
@@ -57,7 +58,7 @@ bool CIntelligentSearchController::RunHere(IIntelligentSearchCallback* callback)
     // Checkpoints fall between blocks, never before the first one this run.
     bool scannedAny = false;
     auto atBlockEdge = [&](bool stopping) {
-        if (m_checkpoint && scannedAny) m_checkpoint->AtBlockEdge(planner.Finished(), m_statistics, stopping);
+        if (m_checkpoint && scannedAny) m_checkpoint->AtBlockEdge(planner.Finished(), planner.Bad(), m_statistics, stopping);
     };
 
     readAhead.SetRetryInPlace(m_retryInPlace);

@@ -29,14 +29,15 @@ public:
     /// After BeginScan: puts the saved scanners and counters back, and gives
     /// the sectors the saved pass had finished with (`done`, ascending;
     /// empty when nothing was saved): read and shown to the scanners, or
-    /// tried to the end of their retries. False when the saved pass cannot be
-    /// taken back (the pass ends).
+    /// tried to the end of their retries; and `bad`, the sectors of `done`
+    /// that could not be read. False when the saved pass cannot be taken
+    /// back (the pass ends).
     virtual bool Restore(uint64_t firstBlock, uint64_t endBlock, ScanStatistics& statistics,
-                         std::vector<SectorRange>& done) = 0;
-    /// Between blocks, where every scanner's state is whole: `done` as in
-    /// Restore. `stopping`: the pass ends here on a cancel.
-    virtual void AtBlockEdge(const std::vector<SectorRange>& done, const ScanStatistics& statistics,
-                             bool stopping) = 0;
+                         std::vector<SectorRange>& done, std::vector<SectorRange>& bad) = 0;
+    /// Between blocks, where every scanner's state is whole: `done` and
+    /// `bad` as in Restore. `stopping`: the pass ends here on a cancel.
+    virtual void AtBlockEdge(const std::vector<SectorRange>& done, const std::vector<SectorRange>& bad,
+                             const ScanStatistics& statistics, bool stopping) = 0;
 };
 
 class CIntelligentSearchController final : public IContainerofFileSystemSearchController {

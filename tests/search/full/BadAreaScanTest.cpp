@@ -183,17 +183,22 @@ TEST(BadAreaScan, TimeBudgetLeavesTheRestUntriedAndTheMapListsIt) {
     for (const RescueMapBlock& b : read.Blocks()) EXPECT_TRUE(b.status == '+' || b.status == '-' || b.status == '?');
 }
 
-// Saves what the pass finished with at every block edge and gives it back.
+// Saves what the pass finished with (and lost in it) at every block edge
+// and gives it back.
 class KeptPass final : public IScanCheckpoint {
 public:
-    bool Restore(uint64_t, uint64_t, ScanStatistics&, std::vector<SectorRange>& out) override {
+    bool Restore(uint64_t, uint64_t, ScanStatistics&, std::vector<SectorRange>& out,
+                 std::vector<SectorRange>& outBad) override {
         out = done;
+        outBad = bad;
         return true;
     }
-    void AtBlockEdge(const std::vector<SectorRange>& finished, const ScanStatistics&, bool) override {
+    void AtBlockEdge(const std::vector<SectorRange>& finished, const std::vector<SectorRange>& lost,
+                     const ScanStatistics&, bool) override {
         done = finished;
+        bad = lost;
     }
-    Ranges done;
+    Ranges done, bad;
 };
 
 // Cancels once it has been asked `after` + 1 times: after that many blocks.
@@ -211,8 +216,9 @@ private:
 };
 
 // A pass stopped and continued from its checkpoint: finished blocks are not
-// read or shown again, bad blocks already tried are not tried again, and
-// blocks set aside or skipped before the stop are still come back to.
+// read or shown again, bad blocks already tried are not tried again but stay
+// lost, and blocks set aside or skipped before the stop are still come back
+// to. The continued pass reports what one uninterrupted pass reports.
 TEST(BadAreaScan, ContinuedPassReadsOnlyWhatTheCheckpointLeftOpen) {
     const Ranges bad = {{3000, 5}, {12500, 3}};
     constexpr uint64_t kSectors = 20000;
@@ -246,6 +252,7 @@ TEST(BadAreaScan, ContinuedPassReadsOnlyWhatTheCheckpointLeftOpen) {
             ASSERT_TRUE(first.WasCancelled());
         }
         const Ranges saved = kept.done;  // the second run saves its own
+        const size_t firstRunReads = disk.Reads().size();
         for (const SectorRange& r : saved) {
             EXPECT_EQ(r.first % 1000, 0u) << "whole blocks only";
             EXPECT_TRUE((r.first + r.count) % 1000 == 0 || r.first + r.count == kSectors);
@@ -255,7 +262,8 @@ TEST(BadAreaScan, ContinuedPassReadsOnlyWhatTheCheckpointLeftOpen) {
         second.AddController(&scanner);
         second.SetBadAreaPolicy(policy);
         second.SetCheckpoint(&kept);
-        ASSERT_TRUE(second.RunHere(nullptr));
+        Progress progress;
+        ASSERT_TRUE(second.RunHere(&progress));
         ASSERT_FALSE(second.WasCancelled());
 
         // Every block with a good sector shown once over both runs.
@@ -281,10 +289,19 @@ TEST(BadAreaScan, ContinuedPassReadsOnlyWhatTheCheckpointLeftOpen) {
             }
         }
         EXPECT_LE(extra, 1000u);
-        // Bad sectors tried before the stop are not tried again.
-        for (const SectorRange& r : bad)
-            if (InRanges(saved, r.first)) EXPECT_FALSE(InRanges(second.GetUnreadable(), r.first));
-            else EXPECT_TRUE(InRanges(second.GetUnreadable(), r.first));
+        // Bad sectors tried before the stop are not tried again, yet they are
+        // lost all the same: the list and the counter are the whole disk's.
+        for (size_t k = firstRunReads; k < disk.Reads().size(); ++k) {
+            const auto& read = disk.Reads()[k];
+            for (uint64_t s = read.first; s < read.first + read.count; ++s) {
+                if (InRanges(saved, s)) {
+                    ASSERT_FALSE(InRanges(bad, s)) << "sector " << s << " tried again";
+                }
+            }
+        }
+        EXPECT_EQ(second.GetUnreadable(), bad);
+        EXPECT_EQ(second.GetStatistics()[kStatUnreadSectors], 8u);
+        EXPECT_EQ(progress.last[kStatUnreadSectors], 8u);
         EXPECT_TRUE(second.GetUntried().empty());
     }
 }
