@@ -21,9 +21,10 @@ DEMO_IMAGE="dosfstools mtools ntfs-3g fuse3 fdisk util-linux mount python3"
 # own texts in the languages of the language menu).
 GUI="pkg-config qt6-base-dev libtinyxml2-dev libminizip-dev zlib1g-dev xdg-utils adwaita-icon-theme qt6-image-formats-plugins qt6-translations-l10n"
 # The tests: GoogleTest, the sanitizer and fuzzing build (clang), the desktop
-# tests on the offscreen platform and the roles' scripts.
+# tests on the offscreen platform, the roles' scripts, and a failing disk
+# served through FUSE (its map read back by ddrescuelog).
 TESTS="libgtest-dev libgmock-dev clang libclang-rt-14-dev procps tzdata \
-fonts-dejavu-core fonts-wqy-microhei"
+fonts-dejavu-core fonts-wqy-microhei python3-fusepy gddrescue"
 # The fixture builders: file systems and partition tables made with the real
 # tools, and sample files of every RAW type.
 FIXTURES="dosfstools mtools ntfs-3g fuse3 exfatprogs exfat-fuse e2fsprogs fdisk gdisk \

@@ -56,4 +56,11 @@ MessagePump BuildProgress::Pump() {
     };
 }
 
+MessagePump BuildProgress::Pump(FullScanProgress& scan) {
+    return [this, &scan, redraw = Pump()] {
+        scan.AdviseIfDue([this] { m_bar.Finish(); });
+        redraw();
+    };
+}
+
 }  // namespace korvix::cli

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "cli/FullScanProgress.h"
 #include "cli/Interrupt.h"
 #include "cli/ProgressBar.h"
 #include "fs/tree/DirBuildCallback.h"
@@ -29,6 +30,9 @@ public:
 
     /// The pump for RunJobWithPump: redraws the bar.
     [[nodiscard]] MessagePump Pump();
+    /// The same, first giving the scan under this build its say about a
+    /// failing disk (the bar's line is cleared for it).
+    [[nodiscard]] MessagePump Pump(FullScanProgress& scan);
     [[nodiscard]] bool Cancelled() const;
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/FullScanProgress.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <string>
 
@@ -39,15 +41,26 @@ std::string FailingDiskAdvice(const std::string& device) {
            "korvix: the scan goes on, leaving the unreadable areas for last.\n";
 }
 
+bool IsBlockDevice(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+bool FullScanProgress::AdviseIfDue(const std::function<void()>& clearLine) {
+    // The first minute: a disk that fails that early is worth imaging.
+    if (m_advised || m_adviseDevice.empty() || m_unread.load() == 0 ||
+        std::chrono::steady_clock::now() - m_start >= std::chrono::minutes(1))
+        return false;
+    m_advised = true;
+    m_bar.Finish();
+    if (clearLine) clearLine();
+    std::cerr << FailingDiskAdvice(ForTerminal(m_adviseDevice));
+    return true;
+}
+
 MessagePump FullScanProgress::Pump() {
     return [this] {
-        // The first minute: a disk that fails that early is worth imaging.
-        if (!m_advised && !m_adviseDevice.empty() && m_unread.load() != 0 &&
-            std::chrono::steady_clock::now() - m_start < std::chrono::minutes(1)) {
-            m_advised = true;
-            m_bar.Finish();
-            std::cerr << FailingDiskAdvice(ForTerminal(m_adviseDevice));
-        }
+        AdviseIfDue();
         const uint64_t unread = m_unread.load();
         m_bar.SetCaption((unread != 0 ? "unreadable " + std::to_string(unread) + " sectors; " : std::string()) + "FAT boot " + std::to_string(m_counters[kStatFatBootRecords].load()) + ", folders " +
                          std::to_string(m_counters[kStatFatFolders].load()) + "; NTFS boot " +

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "cli/Interrupt.h"
@@ -18,6 +19,8 @@ namespace korvix::cli {
 
 /// The once-said advice for a disk that fails to read: image it first.
 [[nodiscard]] std::string FailingDiskAdvice(const std::string& device);
+/// A disk rather than an image file: the only kind the advice is for.
+[[nodiscard]] bool IsBlockDevice(const std::string& path);
 
 class FullScanProgress final : public IIntelligentSearchCallback {
 public:
@@ -37,6 +40,10 @@ public:
     /// it cannot read, say once that the disk is failing and how to image
     /// it first (the scan goes on).
     void AdviseOnErrors(std::string device) { m_adviseDevice = std::move(device); }
+    /// Says that advice when it is due; true when it was said just now.
+    /// A scan drawn under another job's bar calls it from that job's pump,
+    /// with `clearLine` clearing that bar's line first.
+    bool AdviseIfDue(const std::function<void()>& clearLine = {});
 
 private:
     static constexpr size_t kShown = 8;

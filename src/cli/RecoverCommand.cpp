@@ -190,8 +190,10 @@ int RunAutoRecover(const RecoverOptions& options, const GlobalOptions& global) {
     {
         BuildProgress progress(quiet);
         FullScanProgress scanProgress(quiet);
+        if (IsBlockDevice(s.devices[0])) scanProgress.AdviseOnErrors(s.devices[0]);
         const core::JobStatus status = core::FindVolumesToRecover(
-            s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(), scanProgress, progress, progress.Pump(),
+            s.devices[0], {s.firstSector, s.lastSector}, GetScanSettings(), scanProgress, progress,
+            progress.Pump(scanProgress),
             found, error, !options.noFullScan, s.stateFile, s.sectorSize, s.maps.empty() ? "" : s.maps[0]);
         scanProgress.Finish();
         for (const core::OpenedDevice& device : found.set.devices) NoteRescueMap(device);

@@ -96,8 +96,11 @@ std::unique_ptr<core::OpenedVolume> OpenVolumeTree(const VolumeSourceOptions& op
     source.maps = options.maps;
     source.stateFile = options.stateFile;
     FullScanProgress scanProgress(quiet);
-    auto opened =
-        core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress, progress.Pump(), error, &scanProgress);
+    const bool scans = source.kind == Kind::Found || source.kind == Kind::Raw;
+    if (scans && !options.devices.empty() && IsBlockDevice(options.devices.front()))
+        scanProgress.AdviseOnErrors(options.devices.front());
+    auto opened = core::OpenVolumeTree(options.devices, source, GetScanSettings(), progress,
+                                       scans ? progress.Pump(scanProgress) : progress.Pump(), error, &scanProgress);
     scanProgress.Finish();
     if (opened)
         for (const core::OpenedDevice& device : opened->set.devices) NoteRescueMap(device);
