@@ -7,30 +7,14 @@
 #include <exception>
 
 #include "diag/Log.h"
-#include "fs/tree/DirBuildCallback.h"
 #include "fs/tree/FileProperties.h"
 #include "ui/preview/ThumbThreadCache.h"
+#include "ui/preview/StopFlagCallback.h"
 
 namespace korvix::ui {
 namespace {
 
 constexpr auto kIdleWait = std::chrono::milliseconds(200);
-
-// A check's read: shows nothing, stops when the page goes.
-class CheckReadCallback final : public IFileRecoverCallback {
-public:
-    explicit CheckReadCallback(const std::atomic<bool>& stop) : m_stop(stop) {}
-    int SetTotals(int, uint64_t) override { return Answer(); }
-    int FilesDone(int) override { return Answer(); }
-    int BytesDone(uint64_t) override { return Answer(); }
-    int SubtractBytes(uint32_t) override { return Answer(); }
-    int BeginFile(const char16_t*) override { return Answer(); }
-    int QueryCancel() override { return Answer(); }
-
-private:
-    [[nodiscard]] int Answer() const { return m_stop.load() ? kCallbackCancel : 0; }
-    const std::atomic<bool>& m_stop;
-};
 
 }  // namespace
 
@@ -86,7 +70,7 @@ std::vector<const CFileNode*> ContentCheckCache::CheckedInOrder() const {
 
 void ContentCheckCache::Run() {
     core::CContentChecker checker(&m_device);
-    CheckReadCallback callback(m_stop);
+    StopFlagCallback callback(m_stop);  // stops when the page goes
     while (!m_stop.load()) {
         const CFileNode* node = nullptr;
         {

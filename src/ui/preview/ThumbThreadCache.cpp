@@ -12,6 +12,7 @@
 #include "recover/RecoverJobs.h"
 #include "ui/preview/PictureDecoder.h"
 #include "ui/preview/TempPathName.h"
+#include "ui/preview/StopFlagCallback.h"
 
 namespace korvix::ui {
 namespace {
@@ -24,20 +25,7 @@ std::mutex& DeviceMutex() {
 }
 
 // A thumbnail's copy: nothing to show, stops when the view goes.
-class CBreviaryImageLoadCallback final : public IFileRecoverCallback {
-public:
-    explicit CBreviaryImageLoadCallback(const std::atomic<bool>& stop) : m_stop(stop) {}
-    int SetTotals(int, uint64_t) override { return Answer(); }
-    int FilesDone(int) override { return Answer(); }
-    int BytesDone(uint64_t) override { return Answer(); }
-    int SubtractBytes(uint32_t) override { return Answer(); }
-    int BeginFile(const char16_t*) override { return Answer(); }
-    int QueryCancel() override { return Answer(); }
-
-private:
-    [[nodiscard]] int Answer() const { return m_stop.load() ? kCallbackCancel : 0; }
-    const std::atomic<bool>& m_stop;
-};
+using CBreviaryImageLoadCallback = StopFlagCallback;
 
 bool Wanted(const CFileNode* node) {
     const IFileProperties* p = node ? node->GetProperties() : nullptr;
